@@ -1,0 +1,170 @@
+#pragma once
+// The cell value every part of the engine exchanges, the arrays it may carry and the
+// thirteen worksheet error kinds.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabrix::core {
+
+// Worksheet error kinds, in their fixed order (positions are part of stored forms).
+enum class CellError : std::uint8_t {
+  Null,
+  Div0,
+  Value,
+  Ref,
+  Name,
+  Num,
+  NA,
+  GettingData,
+  Spill,
+  Calc,
+  Connect,
+  Blocked,
+  Circ,
+};
+inline constexpr std::size_t kCellErrorCount = 13;
+
+// The literal text a cell shows: "#DIV/0!".
+std::string_view error_text(CellError e) noexcept;
+// The kind's name in stored forms: "Div0".
+std::string_view error_name(CellError e) noexcept;
+// Rank of the kind among errors in the worksheet ordering (not its position).
+int error_order(CellError e) noexcept;
+// Reads one error literal; ASCII letters compare without regard to case, nothing else is
+// folded or trimmed.
+std::optional<CellError> parse_error(std::string_view text) noexcept;
+// Reads a stored kind name ("Div0"); exact match.
+std::optional<CellError> error_from_name(std::string_view name) noexcept;
+
+class Array;
+enum class DateSystem : std::uint8_t;
+
+// Three-way result of the worksheet comparisons.
+enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
+
+class Value {
+ public:
+  enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Error, Array };
+
+  Value() noexcept : kind_(Kind::Empty), num_(0) {}
+  Value(const Value& o) noexcept;
+  Value(Value&& o) noexcept;
+  Value& operator=(const Value& o) noexcept;
+  Value& operator=(Value&& o) noexcept;
+  ~Value();
+
+  static Value number(double x) noexcept {
+    Value v;
+    v.kind_ = Kind::Number;
+    v.num_ = x;
+    return v;
+  }
+  // A computed number as it may be stored: a NaN or an infinity becomes #NUM!, so no
+  // non-finite number ever reaches a cell or a saved file.
+  static Value finite(double x) noexcept;
+  static Value boolean(bool b) noexcept {
+    Value v;
+    v.kind_ = Kind::Bool;
+    v.bool_ = b;
+    return v;
+  }
+  static Value error(CellError e) noexcept {
+    Value v;
+    v.kind_ = Kind::Error;
+    v.err_ = e;
+    return v;
+  }
+  static Value text(std::string_view s);
+  static Value text(std::string&& s);
+  static Value text(const char* s) { return text(std::string_view(s)); }
+  static Value array(Array a);
+
+  Kind kind() const noexcept { return kind_; }
+  bool is_empty() const noexcept { return kind_ == Kind::Empty; }
+  bool is_number() const noexcept { return kind_ == Kind::Number; }
+  bool is_text() const noexcept { return kind_ == Kind::Text; }
+  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  bool is_error() const noexcept { return kind_ == Kind::Error; }
+  bool is_array() const noexcept { return kind_ == Kind::Array; }
+
+  // Payload access; the kind must match.
+  double as_number() const noexcept { return num_; }
+  bool as_bool() const noexcept { return bool_; }
+  CellError as_error() const noexcept { return err_; }
+  std::string_view as_text() const noexcept;
+  const Array& as_array() const noexcept;
+
+  // Exact equality: same variant, IEEE numbers, byte-identical text, arrays by shape and
+  // content. Not the worksheet comparison (see `compare`).
+  friend bool operator==(const Value& a, const Value& b) noexcept;
+
+  // Conversions as the worksheet makes them.
+  std::expected<double, CellError> to_number() const;
+  std::expected<double, CellError> to_number_in(DateSystem system) const;
+  std::expected<bool, CellError> to_bool() const;
+  std::expected<std::string, CellError> to_text() const;
+  std::string display() const;
+  Value scalar() const;
+
+  struct TextRep;
+  struct ArrayRep;
+
+ private:
+  void copy_bits(const Value& o) noexcept;
+  void retain() const noexcept;
+  void release() noexcept;
+
+  Kind kind_;
+  union {
+    double num_;
+    bool bool_;
+    CellError err_;
+    TextRep* text_;
+    ArrayRep* array_;
+  };
+};
+
+static_assert(sizeof(Value) <= 16 && sizeof(double) == 8);
+
+// Serial record of an array: no invariant until converted by `Array::from_fields`.
+struct ArrayFields {
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  std::vector<Value> data;
+};
+
+// A rows x cols block of values in row-major order; never empty.
+class Array {
+ public:
+  // rows >= 1, cols >= 1, rows * cols fits and equals data.size(); otherwise nothing.
+  static std::optional<Array> make(std::size_t rows, std::size_t cols, std::vector<Value> data);
+  // 1 x n; no values gives 1 x 1 #CALC!.
+  static Array row(std::vector<Value> data);
+  // n x 1; no values gives 1 x 1 #CALC!.
+  static Array column(std::vector<Value> data);
+  static Array scalar(Value v);
+  static Array transpose(const Array& a);
+  static std::expected<Array, std::string> from_fields(ArrayFields fields);
+
+  std::size_t rows() const noexcept { return rows_; }
+  std::size_t cols() const noexcept { return cols_; }
+  const std::vector<Value>& data() const noexcept { return data_; }
+  const Value& at(std::size_t r, std::size_t c) const noexcept { return data_[r * cols_ + c]; }
+
+  friend bool operator==(const Array& a, const Array& b) noexcept;
+
+ private:
+  Array(std::size_t rows, std::size_t cols, std::vector<Value> data)
+      : rows_(rows), cols_(cols), data_(std::move(data)) {}
+  std::size_t rows_;
+  std::size_t cols_;
+  std::vector<Value> data_;
+};
+
+}  // namespace tabrix::core

@@ -1,0 +1,220 @@
+#include "tabrix/core/value.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace tabrix::core {
+
+namespace {
+
+struct ErrorInfo {
+  std::string_view text;
+  std::string_view name;
+  int order;
+};
+
+constexpr ErrorInfo kErrors[kCellErrorCount] = {
+    {"#NULL!", "Null", 1},   {"#DIV/0!", "Div0", 2},      {"#VALUE!", "Value", 3},
+    {"#REF!", "Ref", 4},     {"#NAME?", "Name", 5},       {"#NUM!", "Num", 6},
+    {"#N/A", "NA", 7},       {"#GETTING_DATA", "GettingData", 8},
+    {"#SPILL!", "Spill", 9}, {"#CALC!", "Calc", 14},      {"#CONNECT!", "Connect", 10},
+    {"#BLOCKED!", "Blocked", 11}, {"#CIRC!", "Circ", 15},
+};
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view error_text(CellError e) noexcept { return kErrors[std::size_t(e)].text; }
+std::string_view error_name(CellError e) noexcept { return kErrors[std::size_t(e)].name; }
+int error_order(CellError e) noexcept { return kErrors[std::size_t(e)].order; }
+
+std::optional<CellError> parse_error(std::string_view text) noexcept {
+  if (text.empty() || text[0] != '#') return std::nullopt;
+  for (std::size_t k = 0; k < kCellErrorCount; ++k) {
+    std::string_view lit = kErrors[k].text;
+    if (lit.size() != text.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < lit.size() && same; ++i) same = ascii_upper(text[i]) == lit[i];
+    if (same) return CellError(k);
+  }
+  return std::nullopt;
+}
+
+std::optional<CellError> error_from_name(std::string_view name) noexcept {
+  for (std::size_t k = 0; k < kCellErrorCount; ++k)
+    if (kErrors[k].name == name) return CellError(k);
+  return std::nullopt;
+}
+
+// ---- shared payloads -------------------------------------------------------------------
+
+// Text payload: count, length and the bytes in one allocation.
+struct Value::TextRep {
+  std::atomic<std::size_t> refs;
+  std::size_t size;
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+
+  static TextRep* make(std::string_view s) {
+    void* mem = ::operator new(sizeof(TextRep) + s.size());
+    auto* rep = new (mem) TextRep{{1}, s.size()};
+    if (!s.empty()) std::memcpy(rep->chars(), s.data(), s.size());
+    return rep;
+  }
+  static void destroy(TextRep* rep) {
+    rep->~TextRep();
+    ::operator delete(rep);
+  }
+};
+
+struct Value::ArrayRep {
+  std::atomic<std::size_t> refs;
+  Array array;
+};
+
+void Value::copy_bits(const Value& o) noexcept {
+  kind_ = o.kind_;
+  std::memcpy(static_cast<void*>(&num_), &o.num_, sizeof(num_));
+}
+
+Value::Value(const Value& o) noexcept {
+  copy_bits(o);
+  retain();
+}
+
+Value::Value(Value&& o) noexcept {
+  copy_bits(o);
+  o.kind_ = Kind::Empty;
+}
+
+Value& Value::operator=(const Value& o) noexcept {
+  if (this != &o) {
+    o.retain();
+    release();
+    copy_bits(o);
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+  if (this != &o) {
+    release();
+    copy_bits(o);
+    o.kind_ = Kind::Empty;
+  }
+  return *this;
+}
+
+Value::~Value() { release(); }
+
+void Value::retain() const noexcept {
+  if (kind_ == Kind::Text)
+    text_->refs.fetch_add(1, std::memory_order_relaxed);
+  else if (kind_ == Kind::Array)
+    array_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Value::release() noexcept {
+  if (kind_ == Kind::Text) {
+    if (text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) TextRep::destroy(text_);
+  } else if (kind_ == Kind::Array) {
+    if (array_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete array_;
+  }
+  kind_ = Kind::Empty;
+}
+
+Value Value::finite(double x) noexcept {
+  return std::isfinite(x) ? number(x) : error(CellError::Num);
+}
+
+Value Value::text(std::string_view s) {
+  Value v;
+  v.text_ = TextRep::make(s);
+  v.kind_ = Kind::Text;
+  return v;
+}
+
+Value Value::text(std::string&& s) {
+  // The characters live beside the count, so the string's buffer is released here.
+  std::string owned = std::move(s);
+  return text(std::string_view(owned));
+}
+
+Value Value::array(Array a) {
+  Value v;
+  v.array_ = new ArrayRep{{1}, std::move(a)};
+  v.kind_ = Kind::Array;
+  return v;
+}
+
+std::string_view Value::as_text() const noexcept { return {text_->chars(), text_->size}; }
+const Array& Value::as_array() const noexcept { return array_->array; }
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Value::Kind::Empty: return true;
+    case Value::Kind::Number: return a.num_ == b.num_;
+    case Value::Kind::Text: return a.text_ == b.text_ || a.as_text() == b.as_text();
+    case Value::Kind::Bool: return a.bool_ == b.bool_;
+    case Value::Kind::Error: return a.err_ == b.err_;
+    case Value::Kind::Array: return a.as_array() == b.as_array();
+  }
+  return false;
+}
+
+// ---- arrays --------------------------------------------------------------------------
+
+std::optional<Array> Array::make(std::size_t rows, std::size_t cols, std::vector<Value> data) {
+  if (rows == 0 || cols == 0) return std::nullopt;
+  if (rows > std::numeric_limits<std::size_t>::max() / cols) return std::nullopt;
+  if (rows * cols != data.size()) return std::nullopt;
+  return Array(rows, cols, std::move(data));
+}
+
+Array Array::row(std::vector<Value> data) {
+  if (data.empty()) return scalar(Value::error(CellError::Calc));
+  std::size_t n = data.size();
+  return Array(1, n, std::move(data));
+}
+
+Array Array::column(std::vector<Value> data) {
+  if (data.empty()) return scalar(Value::error(CellError::Calc));
+  std::size_t n = data.size();
+  return Array(n, 1, std::move(data));
+}
+
+Array Array::scalar(Value v) {
+  std::vector<Value> data;
+  data.push_back(std::move(v));
+  return Array(1, 1, std::move(data));
+}
+
+Array Array::transpose(const Array& a) {
+  std::vector<Value> out;
+  out.reserve(a.data_.size());
+  for (std::size_t c = 0; c < a.cols_; ++c)
+    for (std::size_t r = 0; r < a.rows_; ++r) {
+      std::size_t i = r * a.cols_ + c;
+      out.push_back(i < a.data_.size() ? a.data_[i] : Value());
+    }
+  return Array(a.cols_, a.rows_, std::move(out));
+}
+
+std::expected<Array, std::string> Array::from_fields(ArrayFields fields) {
+  auto a = make(fields.rows, fields.cols, std::move(fields.data));
+  if (!a) return std::unexpected(std::string("Invalid array: dimensions must match the stored values"));
+  return std::move(*a);
+}
+
+bool operator==(const Array& a, const Array& b) noexcept {
+  if (a.rows_ != b.rows_ || a.cols_ != b.cols_ || a.data_.size() != b.data_.size()) return false;
+  for (std::size_t i = 0; i < a.data_.size(); ++i)
+    if (!(a.data_[i] == b.data_[i])) return false;
+  return true;
+}
+
+}  // namespace tabrix::core
