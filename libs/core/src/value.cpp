@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "tabrix/core/date.hpp"
+#include "tabrix/core/parse.hpp"
+
 namespace tabrix::core {
 
 namespace {
@@ -17,20 +20,36 @@ struct ErrorInfo {
 };
 
 constexpr ErrorInfo kErrors[kCellErrorCount] = {
-    {"#NULL!", "Null", 1},   {"#DIV/0!", "Div0", 2},      {"#VALUE!", "Value", 3},
-    {"#REF!", "Ref", 4},     {"#NAME?", "Name", 5},       {"#NUM!", "Num", 6},
-    {"#N/A", "NA", 7},       {"#GETTING_DATA", "GettingData", 8},
-    {"#SPILL!", "Spill", 9}, {"#CALC!", "Calc", 14},      {"#CONNECT!", "Connect", 10},
-    {"#BLOCKED!", "Blocked", 11}, {"#CIRC!", "Circ", 15},
+    {"#NULL!", "Null", 1},
+    {"#DIV/0!", "Div0", 2},
+    {"#VALUE!", "Value", 3},
+    {"#REF!", "Ref", 4},
+    {"#NAME?", "Name", 5},
+    {"#NUM!", "Num", 6},
+    {"#N/A", "NA", 7},
+    {"#GETTING_DATA", "GettingData", 8},
+    {"#SPILL!", "Spill", 9},
+    {"#CALC!", "Calc", 14},
+    {"#CONNECT!", "Connect", 10},
+    {"#BLOCKED!", "Blocked", 11},
+    {"#CIRC!", "Circ", 15},
 };
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
-std::string_view error_text(CellError e) noexcept { return kErrors[std::size_t(e)].text; }
-std::string_view error_name(CellError e) noexcept { return kErrors[std::size_t(e)].name; }
-int error_order(CellError e) noexcept { return kErrors[std::size_t(e)].order; }
+std::string_view error_text(CellError e) noexcept {
+  return kErrors[std::size_t(e)].text;
+}
+std::string_view error_name(CellError e) noexcept {
+  return kErrors[std::size_t(e)].name;
+}
+int error_order(CellError e) noexcept {
+  return kErrors[std::size_t(e)].order;
+}
 
 std::optional<CellError> parse_error(std::string_view text) noexcept {
   if (text.empty() || text[0] != '#') return std::nullopt;
@@ -108,7 +127,9 @@ Value& Value::operator=(Value&& o) noexcept {
   return *this;
 }
 
-Value::~Value() { release(); }
+Value::~Value() {
+  release();
+}
 
 void Value::retain() const noexcept {
   if (kind_ == Kind::Text)
@@ -150,20 +171,141 @@ Value Value::array(Array a) {
   return v;
 }
 
-std::string_view Value::as_text() const noexcept { return {text_->chars(), text_->size}; }
-const Array& Value::as_array() const noexcept { return array_->array; }
+std::string_view Value::as_text() const noexcept {
+  return {text_->chars(), text_->size};
+}
+const Array& Value::as_array() const noexcept {
+  return array_->array;
+}
 
 bool operator==(const Value& a, const Value& b) noexcept {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
-    case Value::Kind::Empty: return true;
-    case Value::Kind::Number: return a.num_ == b.num_;
-    case Value::Kind::Text: return a.text_ == b.text_ || a.as_text() == b.as_text();
-    case Value::Kind::Bool: return a.bool_ == b.bool_;
-    case Value::Kind::Error: return a.err_ == b.err_;
-    case Value::Kind::Array: return a.as_array() == b.as_array();
+    case Value::Kind::Empty:
+      return true;
+    case Value::Kind::Number:
+      return a.num_ == b.num_;
+    case Value::Kind::Text:
+      return a.text_ == b.text_ || a.as_text() == b.as_text();
+    case Value::Kind::Bool:
+      return a.bool_ == b.bool_;
+    case Value::Kind::Error:
+      return a.err_ == b.err_;
+    case Value::Kind::Array:
+      return a.as_array() == b.as_array();
   }
   return false;
+}
+
+// ---- conversions -----------------------------------------------------------------------
+
+namespace {
+
+// The first value of an array, descending through nested arrays; null for an array without
+// values (which the invariant excludes, but a conversion must not read past one).
+const Value* first_scalar(const Value& v) noexcept {
+  const Value* p = &v;
+  while (p->is_array()) {
+    const auto& data = p->as_array().data();
+    if (data.empty()) return nullptr;
+    p = &data.front();
+  }
+  return p;
+}
+
+bool ascii_iequals(std::string_view text, std::string_view upper) noexcept {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (ascii_upper(text[i]) != upper[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::expected<double, CellError> Value::to_number() const {
+  return to_number_in(DateSystem::D1900);
+}
+
+std::expected<double, CellError> Value::to_number_in(DateSystem system) const {
+  const Value* v = first_scalar(*this);
+  if (!v) return 0.0;
+  switch (v->kind_) {
+    case Kind::Empty:
+      return 0.0;
+    case Kind::Number:
+      return v->num_;
+    case Kind::Bool:
+      return v->bool_ ? 1.0 : 0.0;
+    case Kind::Error:
+      return std::unexpected(v->err_);
+    case Kind::Text: {
+      auto reading = parse_numeric(trim_white_space(v->as_text()), system);
+      // A reading is never allowed to manufacture an infinity or a NaN from text: such a
+      // number could not be shown or saved.
+      if (!reading || !std::isfinite(reading->value)) return std::unexpected(CellError::Value);
+      return reading->value;
+    }
+    case Kind::Array:
+      break;
+  }
+  return 0.0;
+}
+
+std::expected<bool, CellError> Value::to_bool() const {
+  const Value* v = first_scalar(*this);
+  if (!v) return false;
+  switch (v->kind_) {
+    case Kind::Empty:
+      return false;
+    case Kind::Number:
+      return v->num_ != 0;  // a NaN is not zero: TRUE
+    case Kind::Bool:
+      return v->bool_;
+    case Kind::Error:
+      return std::unexpected(v->err_);
+    case Kind::Text: {
+      std::string_view t = v->as_text();
+      if (ascii_iequals(t, "TRUE")) return true;
+      if (ascii_iequals(t, "FALSE")) return false;
+      return std::unexpected(CellError::Value);
+    }
+    case Kind::Array:
+      break;
+  }
+  return false;
+}
+
+std::expected<std::string, CellError> Value::to_text() const {
+  const Value* v = first_scalar(*this);
+  if (!v) return std::string();
+  switch (v->kind_) {
+    case Kind::Empty:
+      return std::string();
+    case Kind::Number:
+      return number_to_text(v->num_);
+    case Kind::Text:
+      return std::string(v->as_text());
+    case Kind::Bool:
+      return std::string(v->bool_ ? "TRUE" : "FALSE");
+    case Kind::Error:
+      return std::unexpected(v->err_);
+    case Kind::Array:
+      break;
+  }
+  return std::string();
+}
+
+std::string Value::display() const {
+  const Value* v = first_scalar(*this);
+  if (v && v->kind_ == Kind::Error) return std::string(error_text(v->err_));
+  auto text = to_text();
+  return text ? std::move(*text) : std::string();
+}
+
+Value Value::scalar() const {
+  if (kind_ != Kind::Array) return *this;
+  const auto& data = as_array().data();
+  return data.empty() ? Value() : data.front();
 }
 
 // ---- arrays --------------------------------------------------------------------------
@@ -206,7 +348,8 @@ Array Array::transpose(const Array& a) {
 
 std::expected<Array, std::string> Array::from_fields(ArrayFields fields) {
   auto a = make(fields.rows, fields.cols, std::move(fields.data));
-  if (!a) return std::unexpected(std::string("Invalid array: dimensions must match the stored values"));
+  if (!a)
+    return std::unexpected(std::string("Invalid array: dimensions must match the stored values"));
   return std::move(*a);
 }
 

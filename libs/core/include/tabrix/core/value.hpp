@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,7 @@ class Value {
   };
 };
 
+// Copies of values travel through every cell store and evaluator stack: keep them two words.
 static_assert(sizeof(Value) <= 16 && sizeof(double) == 8);
 
 // Serial record of an array: no invariant until converted by `Array::from_fields`.
@@ -166,5 +168,75 @@ class Array {
   std::size_t cols_;
   std::vector<Value> data_;
 };
+
+// ---- text of numbers -------------------------------------------------------------------
+
+// The canonical text of a number where no number format applies: at most fifteen
+// significant digits, plain for 1e-9 <= |x| < 1e15, otherwise "1.5E+15" / "9.9E-10".
+// Zero, infinities and NaN give "0".
+std::string number_to_text(double x);
+// Scientific text with `digits` significant digits (0 counts as 1), trailing zeros of the
+// mantissa removed, exponent signed and at least two digits: "1.2345E+15", "1E-10".
+// More than 65,536 digits is a caller fault and throws std::out_of_range.
+std::string sci_text(std::size_t digits, double x);
+// Removes a fraction's trailing zeros, then a trailing point; "-0" becomes "0". Texts
+// without a point are returned unchanged.
+std::string trim_decimal(std::string_view text);
+// Removes characters with the Unicode White_Space property from both ends of UTF-8 text.
+std::string_view trim_white_space(std::string_view text) noexcept;
+
+// ---- worksheet ordering -----------------------------------------------------------------
+
+// x rounded to fifteen significant digits (correctly rounded, ties to even); zero,
+// infinities and NaN unchanged.
+double round15(double x) noexcept;
+// Numbers further apart than a relative 1e-13 compare plainly; closer ones by their
+// fifteen-digit roundings. A NaN compares Equal to everything.
+Ordering compare_numbers(double a, double b) noexcept;
+// Case-insensitive comparison by full Unicode lower-case mapping, code point by code point;
+// not locale-aware. Bytes that are not valid UTF-8 take part one by one.
+Ordering compare_text(std::string_view a, std::string_view b) noexcept;
+// The worksheet comparison: numbers < texts < booleans < errors < Empty < arrays, with Empty
+// standing for 0, the empty text or FALSE against those kinds.
+//
+// Not a strict weak order (Empty against errors is not transitive, a NaN equals everything)
+// and so never a comparator for std::sort or std::stable_sort: sort with
+// `sort_by_worksheet_order` or `worksheet_sort_key`.
+Ordering compare(const Value& a, const Value& b) noexcept;
+
+// A value's place in the worksheet sort order, precomputed so that sorting is a true strict
+// weak order. It agrees with `compare` for any two values of the same kind (numbers through
+// their fifteen-digit roundings) and between different kinds, except that:
+//   - a NaN sorts after every other number and before every text, all NaNs alike;
+//   - Empty keeps its kind's place (after errors, before arrays) and is never taken as 0,
+//     the empty text or FALSE.
+// A text key borrows the value's characters: the value must outlive the key.
+class WorksheetSortKey {
+ public:
+  WorksheetSortKey() noexcept = default;
+  explicit WorksheetSortKey(const Value& v) noexcept;
+
+  friend Ordering compare_sort_keys(const WorksheetSortKey& a, const WorksheetSortKey& b) noexcept;
+  friend bool operator<(const WorksheetSortKey& a, const WorksheetSortKey& b) noexcept {
+    return compare_sort_keys(a, b) == Ordering::Less;
+  }
+
+ private:
+  enum class Group : std::uint8_t { Number, NaN, Text, Bool, Error, Empty, Array };
+  Group group_ = Group::Empty;
+  double number_ = 0;  // rounded number, boolean as 0/1, or error ordering number
+  std::string_view text_;
+};
+
+// Three-way comparison of sort keys; a strict weak order, safe for any sorting algorithm.
+Ordering compare_sort_keys(const WorksheetSortKey& a, const WorksheetSortKey& b) noexcept;
+inline WorksheetSortKey worksheet_sort_key(const Value& v) noexcept {
+  return WorksheetSortKey(v);
+}
+
+// Stable ascending order of the values by their sort keys, as positions into `values`.
+std::vector<std::size_t> worksheet_order(std::span<const Value> values);
+// Sorts the values in place, stably, by their sort keys.
+void sort_by_worksheet_order(std::span<Value> values);
 
 }  // namespace tabrix::core

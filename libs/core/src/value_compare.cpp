@@ -1,0 +1,284 @@
+// Worksheet ordering of values and the sort keys that make it safe to sort by.
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "tabrix/core/value.hpp"
+
+namespace tabrix::core {
+
+namespace {
+
+template <class T>
+Ordering order_of(const T& a, const T& b) noexcept {
+  return a < b ? Ordering::Less : (b < a ? Ordering::Greater : Ordering::Equal);
+}
+
+Ordering reversed(Ordering o) noexcept {
+  return Ordering(-static_cast<int>(o));
+}
+
+// ---- case-insensitive text ---------------------------------------------------------------
+
+unsigned char ascii_lower(unsigned char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Lower-cases eight ASCII bytes at once; every byte must be below 0x80, so the additions
+// never carry from one byte into the next.
+std::uint64_t ascii_lower8(std::uint64_t x) noexcept {
+  std::uint64_t above_z = x + kOnes * (0x7F - 'Z');
+  std::uint64_t from_a = x + kOnes * (0x80 - 'A');
+  std::uint64_t upper = from_a & ~above_z & kHigh;
+  return x | (upper >> 2);
+}
+
+// Reads one code point; a byte that does not start a valid UTF-8 sequence stands for itself
+// as U+DC80..U+DCFF, so distinct invalid texts stay distinct and the order stays total.
+char32_t decode_utf8(const unsigned char*& p, const unsigned char* end) noexcept {
+  unsigned char c = *p;
+  auto invalid = [&]() noexcept {
+    ++p;
+    return static_cast<char32_t>(0xDC00 + c);
+  };
+  auto cont = [&](std::ptrdiff_t i) noexcept { return (p[i] & 0xC0) == 0x80; };
+  std::ptrdiff_t left = end - p;
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (left < 2 || !cont(1)) return invalid();
+    char32_t cp = (char32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+    p += 2;
+    return cp;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !cont(1) || !cont(2)) return invalid();
+    char32_t cp = (char32_t(c & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid();
+    p += 3;
+    return cp;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !cont(1) || !cont(2) || !cont(3)) return invalid();
+    char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                  (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    if (cp < 0x10000 || cp > 0x10FFFF) return invalid();
+    p += 4;
+    return cp;
+  }
+  return invalid();
+}
+
+// The full lower-case mapping of a text, one code point at a time. Only U+0130 (capital I
+// with dot above) maps to more than one character, "i" followed by U+0307; every other
+// character's full mapping is its simple mapping.
+struct LowerStream {
+  const unsigned char* p;
+  const unsigned char* end;
+  char32_t pending = 0;
+
+  // The next code point of the mapping, or -1 at the end.
+  std::int32_t next() noexcept {
+    if (pending) {
+      char32_t c = pending;
+      pending = 0;
+      return static_cast<std::int32_t>(c);
+    }
+    if (p == end) return -1;
+    if (*p < 0x80) return ascii_lower(*p++);
+    char32_t c = decode_utf8(p, end);
+    if (c == 0x130) {
+      pending = 0x307;
+      return 'i';
+    }
+    return static_cast<std::int32_t>(u_tolower(static_cast<UChar32>(c)));
+  }
+};
+
+std::uint64_t load8(const unsigned char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// ---- numbers -----------------------------------------------------------------------------
+
+// Whole numbers below 1e15 already have at most fifteen significant digits.
+bool is_short_integer(double x) noexcept {
+  return std::fabs(x) < 1e15 && x == std::trunc(x);
+}
+
+}  // namespace
+
+double round15(double x) noexcept {
+  if (x == 0 || !std::isfinite(x) || is_short_integer(x)) return x;
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  double r = x;
+  if (std::from_chars(buf, res.ptr, r).ec != std::errc{}) return x;
+  return r;
+}
+
+Ordering compare_numbers(double a, double b) noexcept {
+  if (a == b) return Ordering::Equal;
+  double m = std::max(std::fabs(a), std::fabs(b));
+  if (std::fabs(a - b) > m * 1e-13) return a < b ? Ordering::Less : Ordering::Greater;
+  return order_of(round15(a), round15(b));  // NaN: neither smaller, Equal
+}
+
+Ordering compare_text(std::string_view a, std::string_view b) noexcept {
+  LowerStream sa{reinterpret_cast<const unsigned char*>(a.data()),
+                 reinterpret_cast<const unsigned char*>(a.data() + a.size())};
+  LowerStream sb{reinterpret_cast<const unsigned char*>(b.data()),
+                 reinterpret_cast<const unsigned char*>(b.data() + b.size())};
+  for (;;) {
+    if (!sa.pending && !sb.pending) {
+      // Plain ASCII runs: eight bytes at a time, then byte by byte.
+      while (sa.end - sa.p >= 8 && sb.end - sb.p >= 8) {
+        std::uint64_t wa = load8(sa.p), wb = load8(sb.p);
+        if (((wa | wb) & kHigh) != 0) break;
+        if (wa != wb && ascii_lower8(wa) != ascii_lower8(wb)) break;
+        sa.p += 8;
+        sb.p += 8;
+      }
+      while (sa.p != sa.end && sb.p != sb.end && *sa.p < 0x80 && *sb.p < 0x80) {
+        unsigned char ca = ascii_lower(*sa.p), cb = ascii_lower(*sb.p);
+        if (ca != cb) return ca < cb ? Ordering::Less : Ordering::Greater;
+        ++sa.p;
+        ++sb.p;
+      }
+    }
+    std::int32_t ca = sa.next(), cb = sb.next();
+    if (ca != cb) return ca < cb ? Ordering::Less : Ordering::Greater;
+    if (ca < 0) return Ordering::Equal;
+  }
+}
+
+Ordering compare(const Value& a, const Value& b) noexcept {
+  using K = Value::Kind;
+  K ka = a.kind(), kb = b.kind();
+  if (ka == kb) {
+    switch (ka) {
+      case K::Number:
+        return compare_numbers(a.as_number(), b.as_number());
+      case K::Text:
+        return compare_text(a.as_text(), b.as_text());
+      case K::Bool:
+        return order_of(a.as_bool(), b.as_bool());
+      case K::Error:
+        return order_of(error_order(a.as_error()), error_order(b.as_error()));
+      case K::Empty:
+      case K::Array:
+        return Ordering::Equal;
+    }
+  }
+  // Empty stands for the zero of a number, a text or a boolean.
+  auto empty_against = [](const Value& v) noexcept -> std::optional<Ordering> {
+    switch (v.kind()) {
+      case K::Number: {
+        double x = v.as_number();
+        return x > 0 ? Ordering::Less : (x < 0 ? Ordering::Greater : Ordering::Equal);
+      }
+      case K::Text:
+        return v.as_text().empty() ? Ordering::Equal : Ordering::Less;
+      case K::Bool:
+        return v.as_bool() ? Ordering::Less : Ordering::Equal;
+      default:
+        return std::nullopt;
+    }
+  };
+  if (ka == K::Empty) {
+    if (auto o = empty_against(b)) return *o;
+  } else if (kb == K::Empty) {
+    if (auto o = empty_against(a)) return reversed(*o);
+  }
+  static constexpr int kRank[] = {/*Empty*/ 4, /*Number*/ 0, /*Text*/ 1,
+                                  /*Bool*/ 2,  /*Error*/ 3,  /*Array*/ 5};
+  return order_of(kRank[static_cast<int>(ka)], kRank[static_cast<int>(kb)]);
+}
+
+// ---- sorting -----------------------------------------------------------------------------
+
+WorksheetSortKey::WorksheetSortKey(const Value& v) noexcept {
+  switch (v.kind()) {
+    case Value::Kind::Number: {
+      double x = v.as_number();
+      if (std::isnan(x)) {
+        group_ = Group::NaN;
+      } else {
+        // Numbers are Equal under compare_numbers exactly when their fifteen-digit roundings
+        // are equal, and otherwise ordered like those roundings: the rounding is the key.
+        group_ = Group::Number;
+        number_ = round15(x) + 0.0;  // -0 joins 0
+      }
+      break;
+    }
+    case Value::Kind::Text:
+      group_ = Group::Text;
+      text_ = v.as_text();
+      break;
+    case Value::Kind::Bool:
+      group_ = Group::Bool;
+      number_ = v.as_bool() ? 1 : 0;
+      break;
+    case Value::Kind::Error:
+      group_ = Group::Error;
+      number_ = error_order(v.as_error());
+      break;
+    case Value::Kind::Empty:
+      group_ = Group::Empty;
+      break;
+    case Value::Kind::Array:
+      group_ = Group::Array;
+      break;
+  }
+}
+
+Ordering compare_sort_keys(const WorksheetSortKey& a, const WorksheetSortKey& b) noexcept {
+  using Group = WorksheetSortKey::Group;
+  if (a.group_ != b.group_) return order_of(a.group_, b.group_);
+  switch (a.group_) {
+    case Group::Number:
+    case Group::Bool:
+    case Group::Error:
+      return order_of(a.number_, b.number_);
+    case Group::Text:
+      return compare_text(a.text_, b.text_);
+    default:
+      return Ordering::Equal;
+  }
+}
+
+std::vector<std::size_t> worksheet_order(std::span<const Value> values) {
+  struct Entry {
+    WorksheetSortKey key;
+    std::size_t index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    entries.push_back({WorksheetSortKey(values[i]), i});
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  std::vector<std::size_t> order;
+  order.reserve(entries.size());
+  for (const Entry& e : entries) order.push_back(e.index);
+  return order;
+}
+
+void sort_by_worksheet_order(std::span<Value> values) {
+  std::vector<std::size_t> order = worksheet_order(values);
+  std::vector<Value> sorted;
+  sorted.reserve(values.size());
+  for (std::size_t i : order) sorted.push_back(std::move(values[i]));
+  std::move(sorted.begin(), sorted.end(), values.begin());
+}
+
+}  // namespace tabrix::core
