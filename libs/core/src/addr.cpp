@@ -6,6 +6,7 @@
 #include <array>
 
 #include "fmt/format.h"
+#include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
 
@@ -52,27 +53,6 @@ Decoded decode_at(std::string_view s, std::size_t i) noexcept {
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
   return {cp, len};
-}
-
-// The code point that ends just before `end`.
-Decoded decode_before(std::string_view s, std::size_t end) noexcept {
-  std::size_t start = end - 1;
-  for (std::size_t back = 0; back < 3 && start > 0; ++back) {
-    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
-    --start;
-  }
-  while (start < end) {
-    const Decoded d = decode_at(s, start);
-    if (start + d.len == end) return d;
-    ++start;
-  }
-  return {-1, 1};
-}
-
-bool is_white_space(std::int32_t cp) noexcept {
-  if (cp < 0) return false;
-  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-  return u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE) != 0;
 }
 
 bool is_name_char(std::int32_t cp) noexcept {
@@ -141,23 +121,6 @@ void append_decimal(std::string& out, std::uint64_t v) {
     v /= 10;
   } while (v > 0);
   out.append(digits.data() + n, digits.size() - n);
-}
-
-// Unicode White_Space at both ends; malformed UTF-8 counts as text, never as space.
-std::string_view trim_space(std::string_view text) noexcept {
-  std::size_t b = 0;
-  while (b < text.size()) {
-    const Decoded d = decode_at(text, b);
-    if (!is_white_space(d.cp)) break;
-    b += d.len;
-  }
-  std::size_t e = text.size();
-  while (e > b) {
-    const Decoded d = decode_before(text, e);
-    if (!is_white_space(d.cp)) break;
-    e -= d.len;
-  }
-  return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -254,7 +217,7 @@ std::string CellRef::a1() const {
 // --- Ranges -------------------------------------------------------------------------------
 
 std::optional<RangeRef> RangeRef::parse(std::string_view text) noexcept {
-  text = trim_space(text);
+  text = trim_white_space(text);
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
     const auto c = CellRef::parse(text);
@@ -354,7 +317,7 @@ std::string quote_sheet(std::string_view name) {
 }
 
 std::string unquote_sheet(std::string_view text) {
-  text = trim_space(text);
+  text = trim_white_space(text);
   if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return std::string(text);
   const std::string_view inner = text.substr(1, text.size() - 2);
   std::string out;
