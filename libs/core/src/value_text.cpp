@@ -25,33 +25,6 @@ std::size_t trim_decimal_in_place(char* first, std::size_t size) noexcept {
   return size;
 }
 
-// Length in bytes of the White_Space character that starts `s`, or 0.
-std::size_t space_at_front(std::string_view s) noexcept {
-  if (s.empty()) return 0;
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = b(0);
-  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c == 0xC2 && s.size() >= 2) return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
-  if (s.size() < 3) return 0;
-  if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;  // U+1680
-  if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;  // U+3000
-  if (c == 0xE2) {
-    if (b(1) == 0x80) {  // U+2000..U+200A, U+2028, U+2029, U+202F
-      unsigned char d = b(2);
-      return ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) ? 3 : 0;
-    }
-    if (b(1) == 0x81) return b(2) == 0x9F ? 3 : 0;  // U+205F
-  }
-  return 0;
-}
-
-// Length in bytes of the White_Space character that ends `s`, or 0.
-std::size_t space_at_back(std::string_view s) noexcept {
-  for (std::size_t len = 1; len <= 3 && len <= s.size(); ++len)
-    if (space_at_front(s.substr(s.size() - len)) == len) return len;
-  return 0;
-}
-
 // Largest scientific text to_chars writes for a double with p fraction digits:
 // sign, digit, point, p digits, "e", sign, three exponent digits.
 constexpr std::size_t sci_capacity(std::size_t p) {
@@ -64,12 +37,6 @@ std::string trim_decimal(std::string_view text) {
   std::string out(text);
   out.resize(trim_decimal_in_place(out.data(), out.size()));
   return out;
-}
-
-std::string_view trim_white_space(std::string_view text) noexcept {
-  while (std::size_t n = space_at_front(text)) text.remove_prefix(n);
-  while (std::size_t n = space_at_back(text)) text.remove_suffix(n);
-  return text;
 }
 
 std::string sci_text(std::size_t digits, double x) {

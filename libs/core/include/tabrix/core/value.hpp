@@ -182,7 +182,9 @@ std::string sci_text(std::size_t digits, double x);
 // Removes a fraction's trailing zeros, then a trailing point; "-0" becomes "0". Texts
 // without a point are returned unchanged.
 std::string trim_decimal(std::string_view text);
-// Removes characters with the Unicode White_Space property from both ends of UTF-8 text.
+
+// Removes characters with the Unicode White_Space property from both ends of UTF-8 text
+// (shared with the typed-input readers, which define it).
 std::string_view trim_white_space(std::string_view text) noexcept;
 
 // ---- worksheet ordering -----------------------------------------------------------------
