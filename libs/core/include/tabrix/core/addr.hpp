@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -116,6 +117,12 @@ struct SheetSplit {
 SheetSplit split_sheet(std::string_view text);
 
 // --- JSON forms -------------------------------------------------------------------------
+// {"row": 2, "col": 1} and {"start": {...}, "end": {...}}, members in that order. Readers
+// also take the array forms [2, 1] and [start, end] and members in any order. A cell is
+// not checked against the grid; a range must have ordered corners inside it.
+
+class JsonWriter;
+class JsonIn;
 
 // The unchecked corners of a range as read from JSON, before the grid check.
 struct RangeRefFields {
@@ -125,6 +132,16 @@ struct RangeRefFields {
 
 inline constexpr std::string_view kInvalidRangeMessage =
     "Invalid range: corners must be ordered and within the worksheet";
+
+void json_write(JsonWriter& w, const CellRef& cell);
+void json_write(JsonWriter& w, const RangeRef& range);
+std::expected<void, std::string> json_read(JsonIn& in, CellRef& out);
+std::expected<void, std::string> json_read(JsonIn& in, RangeRefFields& out);
+// Refuses reversed or out-of-grid corners with kInvalidRangeMessage; never swaps them.
+std::expected<void, std::string> json_read(JsonIn& in, RangeRef& out);
+// The same objects in an in-memory document tree.
+void to_json(nlohmann::json& j, const CellRef& cell);
+void to_json(nlohmann::json& j, const RangeRef& range);
 
 }  // namespace tabrix::core
 
