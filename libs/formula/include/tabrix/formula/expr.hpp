@@ -335,6 +335,7 @@ class Expr {
   static Expr number(double v) { return Expr(Number{v}); }
   static Expr text(std::string_view s);
   static Expr text(std::string&& s);
+  static Expr text(const char* s) { return text(std::string_view(s)); }
   static Expr boolean(bool b) { return Expr(Bool{b}); }
   static Expr error(CellError e) { return Expr(Error{e}); }
   static Expr ref(Reference r) { return Expr(Ref{std::move(r)}); }
