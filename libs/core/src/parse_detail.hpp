@@ -1,0 +1,40 @@
+#pragma once
+// Pieces shared by the typed-input readers of numbers and of dates and times.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tabrix/core/date.hpp"
+#include "tabrix/core/parse.hpp"
+
+namespace tabrix::core::parse_detail {
+
+constexpr bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+constexpr bool all_digits(std::string_view s) noexcept {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!is_digit(c)) return false;
+  return true;
+}
+
+constexpr char ascii_lower(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Where a date without a year gets its year. The clock is read only when such a date is
+// actually met, so readings of everything else never touch it.
+struct YearSource {
+  bool use_clock = true;
+  std::optional<double> now_ms;  // used when use_clock is false
+
+  std::int32_t current_year() const noexcept;
+};
+
+std::optional<DateReading> read_date(std::string_view text, DateSystem system,
+                                     const YearSource& years);
+
+}  // namespace tabrix::core::parse_detail
