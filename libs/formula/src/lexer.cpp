@@ -1,0 +1,671 @@
+#include "tabrix/formula/lexer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "formula_utf8.hpp"
+#include "tabrix/formula/names.hpp"
+
+namespace tabrix::formula {
+
+namespace {
+
+using utf8::is_ascii_alpha;
+using utf8::is_ascii_digit;
+
+// Error literals in the order they are tried; #CIRC! is never accepted in formula text.
+constexpr std::array<std::pair<std::string_view, CellError>, 12> kErrorLiterals{{
+    {"#NULL!", CellError::Null},
+    {"#DIV/0!", CellError::Div0},
+    {"#VALUE!", CellError::Value},
+    {"#REF!", CellError::Ref},
+    {"#NAME?", CellError::Name},
+    {"#NUM!", CellError::Num},
+    {"#N/A", CellError::NA},
+    {"#GETTING_DATA", CellError::GettingData},
+    {"#SPILL!", CellError::Spill},
+    {"#CALC!", CellError::Calc},
+    {"#CONNECT!", CellError::Connect},
+    {"#BLOCKED!", CellError::Blocked},
+}};
+
+constexpr std::string_view kErrorNames[] = {
+    "Null",        "Div0",  "Value", "Ref",     "Name",    "Num",  "NA",
+    "GettingData", "Spill", "Calc",  "Connect", "Blocked", "Circ",
+};
+
+std::string_view op_text(char c) noexcept {
+  switch (c) {
+    case '%':
+      return "%";
+    case '&':
+      return "&";
+    case '*':
+      return "*";
+    case '+':
+      return "+";
+    case '-':
+      return "-";
+    case '/':
+      return "/";
+    case '=':
+      return "=";
+    case '@':
+      return "@";
+    case '^':
+      return "^";
+    case '#':
+      return "#";
+    default:
+      return {};
+  }
+}
+
+bool range_follow_char(char c) noexcept {
+  return c == '$' || is_ascii_digit(static_cast<unsigned char>(c)) ||
+         is_ascii_alpha(static_cast<unsigned char>(c));
+}
+
+class Lexer {
+ public:
+  Lexer(std::string_view s, bool comma_decimal) : s_(s), comma_(comma_decimal) {}
+
+  std::expected<std::vector<Token>, LexError> run() {
+    // Most tokens of real formulas span two or more bytes.
+    toks_.reserve(s_.size() / 2 + 2);
+    while (i_ < s_.size()) {
+      if (auto err = step()) return std::unexpected(std::move(*err));
+    }
+    push(Tok::of(TokKind::Eof), s_.size(), s_.size());
+    return std::move(toks_);
+  }
+
+ private:
+  char at(std::size_t k) const noexcept { return k < s_.size() ? s_[k] : '\0'; }
+  bool digit_at(std::size_t k) const noexcept {
+    return k < s_.size() && is_ascii_digit(static_cast<unsigned char>(s_[k]));
+  }
+  char decimal_sep() const noexcept { return comma_ ? ',' : '.'; }
+  // Inside braces, the character that separates array columns, when it is not ",".
+  bool is_col_sep(char32_t c) const noexcept { return comma_ && depth_ > 0 && c == '\\'; }
+
+  void push(Tok t, std::size_t start, std::size_t end) {
+    toks_.push_back(Token{std::move(t), start, end});
+  }
+
+  static LexError fail(std::string message, std::size_t offset) {
+    return LexError{std::move(message), offset};
+  }
+
+  // End of the run of word characters from k (stopping at an in-brace column separator).
+  std::size_t word_end(std::size_t k) const noexcept {
+    while (k < s_.size()) {
+      const auto b = static_cast<unsigned char>(s_[k]);
+      if (b < 0x80) {
+        if (!is_word_char(b) || is_col_sep(b)) break;
+        ++k;
+      } else {
+        const auto d = utf8::decode(s_, k);
+        if (!is_word_char(d.cp)) break;
+        k += d.len;
+      }
+    }
+    return k;
+  }
+
+  std::optional<LexError> step() {
+    const std::size_t start = i_;
+    const char c = s_[i_];
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r': {
+        std::size_t k = i_ + 1;
+        while (k < s_.size() && (s_[k] == ' ' || s_[k] == '\t' || s_[k] == '\n' || s_[k] == '\r'))
+          ++k;
+        push(Tok::of(TokKind::Space), start, k);
+        i_ = k;
+        return {};
+      }
+      case '"':
+        return text();
+      case '#':
+        return hash();
+      case '\'':
+        return quoted_sheet();
+      case '.':
+        if (at(i_ + 1) == ':') {
+          if (at(i_ + 2) == '.' && range_follow_char(at(i_ + 3))) {
+            push(Tok::make_trim(TrimMode::All), start, start + 3);
+            i_ = start + 3;
+          } else {
+            push(Tok::make_trim(TrimMode::Leading), start, start + 2);
+            i_ = start + 2;
+          }
+          return {};
+        }
+        break;
+      case '[':
+        return bracket();
+      default:
+        break;
+    }
+    if (is_ascii_digit(static_cast<unsigned char>(c)) || (c == decimal_sep() && digit_at(i_ + 1)))
+      return number();
+    switch (c) {
+      case '(':
+        push(Tok::of(TokKind::LParen), start, start + 1);
+        ++i_;
+        return {};
+      case ')':
+        push(Tok::of(TokKind::RParen), start, start + 1);
+        ++i_;
+        return {};
+      case '{':
+        ++depth_;
+        push(Tok::of(TokKind::LBrace), start, start + 1);
+        ++i_;
+        return {};
+      case '}':
+        if (depth_ > 0) --depth_;
+        push(Tok::of(TokKind::RBrace), start, start + 1);
+        ++i_;
+        return {};
+      default:
+        break;
+    }
+    if (is_col_sep(static_cast<unsigned char>(c))) {
+      push(Tok::of(TokKind::Comma), start, start + 1);
+      ++i_;
+      return {};
+    }
+    switch (c) {
+      case '%':
+      case '&':
+      case '*':
+      case '+':
+      case '-':
+      case '/':
+      case '=':
+      case '@':
+      case '^':
+        push(Tok::make_raw(TokKind::Op, op_text(c)), start, start + 1);
+        ++i_;
+        return {};
+      case '<': {
+        const char n = at(i_ + 1);
+        const std::string_view op = n == '=' ? "<=" : n == '>' ? "<>" : "<";
+        push(Tok::make_raw(TokKind::Op, op), start, start + op.size());
+        i_ += op.size();
+        return {};
+      }
+      case '>': {
+        const std::string_view op = at(i_ + 1) == '=' ? ">=" : ">";
+        push(Tok::make_raw(TokKind::Op, op), start, start + op.size());
+        i_ += op.size();
+        return {};
+      }
+      case ':':
+        if (at(i_ + 1) == '.' && range_follow_char(at(i_ + 2))) {
+          push(Tok::make_trim(TrimMode::Trailing), start, start + 2);
+          i_ += 2;
+        } else {
+          push(Tok::of(TokKind::Colon), start, start + 1);
+          ++i_;
+        }
+        return {};
+      case ',':
+        if (comma_) break;  // a decimal comma before a digit was taken as a number above
+        push(Tok::of(TokKind::Comma), start, start + 1);
+        ++i_;
+        return {};
+      case ';':
+        push(Tok::of(comma_ && depth_ == 0 ? TokKind::Comma : TokKind::Semicolon), start,
+             start + 1);
+        ++i_;
+        return {};
+      default:
+        break;
+    }
+    const auto d = utf8::decode(s_, i_);
+    if (d.cp != ',' && is_word_char(d.cp)) return word();
+    std::string shown(s_.substr(i_, d.len));
+    return fail("unexpected character `" + shown + "`", start);
+  }
+
+  std::optional<LexError> text() {
+    const std::size_t start = i_;
+    std::size_t k = i_ + 1;
+    std::string out;
+    while (true) {
+      const std::size_t q = s_.find('"', k);
+      if (q == std::string_view::npos) return fail("unterminated text", start);
+      out.append(s_.substr(k, q - k));
+      if (at(q + 1) == '"') {
+        out.push_back('"');
+        k = q + 2;
+        continue;
+      }
+      k = q + 1;
+      break;
+    }
+    push(Tok::make_text(std::move(out)), start, k);
+    i_ = k;
+    return {};
+  }
+
+  std::optional<LexError> hash() {
+    const std::size_t start = i_;
+    if (!toks_.empty() && toks_.back().tok.kind == TokKind::Word && toks_.back().end == start) {
+      push(Tok::make_raw(TokKind::Op, "#"), start, start + 1);
+      ++i_;
+      return {};
+    }
+    const std::string_view rest = s_.substr(i_);
+    for (const auto& [lit, kind] : kErrorLiterals) {
+      if (utf8::ascii_istarts_with(rest, lit)) {
+        push(Tok::make_error(kind), start, start + lit.size());
+        i_ += lit.size();
+        return {};
+      }
+    }
+    return fail("unknown error literal", start);
+  }
+
+  std::optional<LexError> quoted_sheet() {
+    const std::size_t start = i_;
+    std::size_t k = i_ + 1;
+    std::string name;
+    while (true) {
+      const std::size_t q = s_.find('\'', k);
+      if (q == std::string_view::npos) return fail("unterminated sheet name", start);
+      name.append(s_.substr(k, q - k));
+      if (at(q + 1) == '\'') {
+        name.push_back('\'');
+        k = q + 2;
+        continue;
+      }
+      k = q + 1;
+      break;
+    }
+    if (at(k) != '!' || k >= s_.size()) return fail("expected ! after sheet name", k);
+    const std::size_t colon = name.find(':');
+    if (colon == std::string::npos) {
+      push(Tok::make_sheet(std::move(name)), start, k + 1);
+    } else {
+      push(Tok::make_span(name.substr(0, colon), name.substr(colon + 1)), start, k + 1);
+    }
+    i_ = k + 1;
+    return {};
+  }
+
+  std::optional<LexError> bracket() {
+    const std::size_t start = i_;
+    if (s_.substr(i_).starts_with("[0]!") && i_ + 4 < s_.size()) {
+      const auto d = utf8::decode(s_, i_ + 4);
+      if (d.cp == '\\' || d.cp == '_' || utf8::is_alphabetic(d.cp)) {
+        std::size_t k = i_ + 4;
+        while (k < s_.size()) {
+          const auto e = utf8::decode(s_, k);
+          if (!is_word_char(e.cp)) break;
+          k += e.len;
+        }
+        push(Tok::make_raw(TokKind::Word, s_.substr(start, k - start)), start, k);
+        i_ = k;
+        return {};
+      }
+    }
+    int depth = 0;
+    for (std::size_t k = i_; k < s_.size(); ++k) {
+      const char ch = s_[k];
+      if (ch == '\'') {
+        ++k;  // the next character is literal
+      } else if (ch == '[') {
+        ++depth;
+      } else if (ch == ']') {
+        if (--depth == 0) {
+          push(Tok::make_raw(TokKind::Struct, s_.substr(start + 1, k - start - 1)), start, k + 1);
+          i_ = k + 1;
+          return {};
+        }
+      }
+    }
+    return fail("unbalanced [", start);
+  }
+
+  std::optional<LexError> number() {
+    const std::size_t start = i_;
+    std::size_t k = i_;
+    while (digit_at(k)) ++k;
+    if (k > start) {
+      // Whole rows such as 1:5, 1:$5, 1:.5 or 1.:5: the digits stand alone as a word.
+      std::size_t m = 0;
+      if (at(k) == ':') {
+        m = k + 1;
+      } else if (at(k) == '.' && at(k + 1) == ':') {
+        m = k + 2;
+      }
+      if (m != 0) {
+        if (at(m) == '.') ++m;
+        if (at(m) == '$') ++m;
+        if (digit_at(m)) {
+          push(Tok::make_raw(TokKind::Word, s_.substr(start, k - start)), start, k);
+          i_ = k;
+          return {};
+        }
+      }
+    }
+    if (at(k) == decimal_sep() && k < s_.size()) {
+      ++k;
+      while (digit_at(k)) ++k;
+    }
+    if (at(k) == 'e' || at(k) == 'E') {
+      std::size_t m = k + 1;
+      if (at(m) == '+' || at(m) == '-') ++m;
+      if (digit_at(m)) {
+        while (digit_at(m)) ++m;
+        k = m;
+      }
+    }
+    const std::string_view written = s_.substr(start, k - start);
+    std::string swapped;
+    std::string_view digits = written;
+    if (comma_) {
+      swapped.assign(written);
+      for (char& ch : swapped)
+        if (ch == ',') ch = '.';
+      digits = swapped;
+    }
+    double value = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+      if (overflows(digits)) return fail("number too large `" + std::string(written) + "`", start);
+      value = 0;  // too small for the smallest subnormal: rounds to zero
+    } else if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size()) {
+      return fail("bad number `" + std::string(written) + "`", start);
+    }
+    if (!std::isfinite(value))
+      return fail("number too large `" + std::string(written) + "`", start);
+    push(Tok::make_number(value), start, k);
+    i_ = k;
+    return {};
+  }
+
+  // For a literal the float reader refused as out of range: whether it is too large (as
+  // opposed to too small). Decides by the decimal exponent of its first significant digit.
+  static bool overflows(std::string_view d) noexcept {
+    long long pos = 0;  // exponent of the first significant digit, relative to the point
+    bool seen_point = false, found = false;
+    long long int_digits = 0, lead_frac_zeros = 0;
+    std::size_t k = 0;
+    for (; k < d.size() && d[k] != 'e' && d[k] != 'E'; ++k) {
+      if (d[k] == '.') {
+        seen_point = true;
+      } else if (!found) {
+        if (d[k] != '0') {
+          found = true;
+          if (!seen_point) ++int_digits;
+        } else if (seen_point) {
+          ++lead_frac_zeros;
+        }
+      } else if (!seen_point) {
+        ++int_digits;
+      }
+    }
+    if (!found) return false;
+    pos = int_digits > 0 ? int_digits : -lead_frac_zeros;
+    long long exp = 0;
+    bool neg = false;
+    if (k < d.size()) {
+      ++k;
+      if (k < d.size() && (d[k] == '+' || d[k] == '-')) neg = d[k++] == '-';
+      for (; k < d.size(); ++k) {
+        if (exp < 1'000'000'000) exp = exp * 10 + (d[k] - '0');
+      }
+    }
+    return pos + (neg ? -exp : exp) > 0;
+  }
+
+  std::optional<LexError> word() {
+    const std::size_t start = i_;
+    const std::size_t end = word_end(i_);
+    const std::string_view w = s_.substr(start, end - start);
+    if (at(end) == ':') {
+      const std::size_t second_end = word_end(end + 1);
+      if (second_end > end + 1 && at(second_end) == '!') {
+        const std::string_view second = s_.substr(end + 1, second_end - end - 1);
+        bool same_sheet_range = false;
+        if (is_range_end(w) && !toks_.empty()) {
+          const Tok& prev = toks_.back().tok;
+          same_sheet_range =
+              prev.kind == TokKind::Sheet && !prev.has_last && same_name(second, prev.text);
+        }
+        if (!same_sheet_range) {
+          push(Tok::make_span(std::string(w), std::string(second)), start, second_end + 1);
+          i_ = second_end + 1;
+          return {};
+        }
+      }
+    }
+    if (at(end) == '!' && end < s_.size()) {
+      push(Tok::make_sheet(std::string(w)), start, end + 1);
+      i_ = end + 1;
+      return {};
+    }
+    if (at(end) == '(' && end < s_.size()) {
+      push(Tok::make_raw(TokKind::Func, w), start, end + 1);
+      i_ = end + 1;
+      return {};
+    }
+    if ((utf8::ascii_iequal(w, "true") || utf8::ascii_iequal(w, "false")) && at(end) != '[') {
+      push(Tok::make_bool(w.size() == 4), start, end);
+      i_ = end;
+      return {};
+    }
+    if (w.size() >= 2 && w.back() == '.' && at(end) == ':' &&
+        is_range_end(w.substr(0, w.size() - 1))) {
+      push(Tok::make_raw(TokKind::Word, w.substr(0, w.size() - 1)), start, end - 1);
+      i_ = end - 1;
+      return {};
+    }
+    push(Tok::make_raw(TokKind::Word, w), start, end);
+    i_ = end;
+    return {};
+  }
+
+  std::string_view s_;
+  bool comma_;
+  std::size_t i_ = 0;
+  std::size_t depth_ = 0;
+  std::vector<Token> toks_;
+};
+
+void append_quoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (std::size_t i = 0; i < s.size();) {
+    const auto d = utf8::decode(s, i);
+    const char32_t c = d.cp;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+          char buf[8];
+          const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
+          out += "\\u{";
+          out.append(buf, r.ptr);
+          out += "}";
+        } else {
+          out.append(s.substr(i, d.len));
+        }
+    }
+    i += d.len;
+  }
+  out.push_back('"');
+}
+
+// Shortest round-trip form with a fractional digit; exponent form for very large or very
+// small magnitudes (1e16, 1.5e-5, 2.0).
+void append_number(std::string& out, double v) {
+  char buf[64];
+  const double mag = std::fabs(v);
+  if (v != 0 && (mag >= 1e16 || mag < 1e-4)) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view sci(buf, r.ptr - buf);  // d.ddde[+-]xx
+    const std::size_t e = sci.find('e');
+    out.append(sci.substr(0, e));
+    out.push_back('e');
+    std::string_view exp = sci.substr(e + 1);
+    if (exp.front() == '-') {
+      out.push_back('-');
+      exp.remove_prefix(1);
+    } else if (exp.front() == '+') {
+      exp.remove_prefix(1);
+    }
+    while (exp.size() > 1 && exp.front() == '0') exp.remove_prefix(1);
+    out.append(exp);
+    return;
+  }
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  const std::string_view fixed(buf, r.ptr - buf);
+  out.append(fixed);
+  if (fixed.find('.') == std::string_view::npos) out += ".0";
+}
+
+std::string_view kind_name(TokKind k) noexcept {
+  static constexpr std::string_view names[] = {
+      "Number",    "Text",  "Bool",   "Error",  "Word",   "Sheet",  "Func",
+      "Struct",    "Op",    "LParen", "RParen", "LBrace", "RBrace", "Comma",
+      "Semicolon", "Colon", "Trim",   "Space",  "Eof",
+  };
+  return names[static_cast<std::size_t>(k)];
+}
+
+}  // namespace
+
+bool operator==(const Tok& a, const Tok& b) noexcept {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case TokKind::Number:
+      return a.number == b.number;
+    case TokKind::Text:
+      return a.text == b.text;
+    case TokKind::Bool:
+      return a.boolean == b.boolean;
+    case TokKind::Error:
+      return a.error == b.error;
+    case TokKind::Word:
+    case TokKind::Func:
+    case TokKind::Struct:
+    case TokKind::Op:
+      return a.raw == b.raw;
+    case TokKind::Sheet:
+      return a.text == b.text && a.has_last == b.has_last && (!a.has_last || a.last == b.last);
+    case TokKind::Trim:
+      return a.trim == b.trim;
+    default:
+      return true;
+  }
+}
+
+std::string Tok::display() const {
+  std::string out(kind_name(kind));
+  switch (kind) {
+    case TokKind::Number:
+      out.push_back('(');
+      append_number(out, number);
+      out.push_back(')');
+      break;
+    case TokKind::Text:
+      out.push_back('(');
+      append_quoted(out, text);
+      out.push_back(')');
+      break;
+    case TokKind::Bool:
+      out += boolean ? "(true)" : "(false)";
+      break;
+    case TokKind::Error:
+      out.push_back('(');
+      out += kErrorNames[static_cast<std::size_t>(error)];
+      out.push_back(')');
+      break;
+    case TokKind::Word:
+    case TokKind::Func:
+    case TokKind::Struct:
+    case TokKind::Op:
+      out.push_back('(');
+      append_quoted(out, raw);
+      out.push_back(')');
+      break;
+    case TokKind::Sheet:
+      out.push_back('(');
+      append_quoted(out, text);
+      out += ", ";
+      if (has_last) {
+        out += "Some(";
+        append_quoted(out, last);
+        out.push_back(')');
+      } else {
+        out += "None";
+      }
+      out.push_back(')');
+      break;
+    case TokKind::Trim:
+      out += trim == TrimMode::Leading    ? "(Leading)"
+             : trim == TrimMode::Trailing ? "(Trailing)"
+                                          : "(All)";
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+std::expected<std::vector<Token>, LexError> tokenize_locale(std::string_view text,
+                                                            bool comma_decimal) {
+  return Lexer(text, comma_decimal).run();
+}
+
+bool is_word_char(char32_t c) noexcept {
+  if (c < 0x80) {
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '$' || c == '.' || c == '?' ||
+           c == '\\' || c == '_';
+  }
+  return utf8::is_alphabetic(c) || utf8::is_numeric(c);
+}
+
+bool is_range_end(std::string_view w) noexcept {
+  std::size_t k = 0;
+  if (k < w.size() && w[k] == '$') ++k;
+  const std::size_t letters_start = k;
+  while (k < w.size() && is_ascii_alpha(static_cast<unsigned char>(w[k]))) ++k;
+  const std::size_t letters = k - letters_start;
+  if (letters > 3) return false;
+  if (letters > 0) {
+    if (k == w.size()) return true;
+    if (w[k] == '$') ++k;
+  }
+  const std::size_t digits_start = k;
+  while (k < w.size() && is_ascii_digit(static_cast<unsigned char>(w[k]))) ++k;
+  return k > digits_start && k == w.size();
+}
+
+}  // namespace tabrix::formula
