@@ -94,43 +94,6 @@ struct Value::ArrayRep {
   Array array;
 };
 
-void Value::copy_bits(const Value& o) noexcept {
-  kind_ = o.kind_;
-  std::memcpy(static_cast<void*>(&num_), &o.num_, sizeof(num_));
-}
-
-Value::Value(const Value& o) noexcept {
-  copy_bits(o);
-  retain();
-}
-
-Value::Value(Value&& o) noexcept {
-  copy_bits(o);
-  o.kind_ = Kind::Empty;
-}
-
-Value& Value::operator=(const Value& o) noexcept {
-  if (this != &o) {
-    o.retain();
-    release();
-    copy_bits(o);
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& o) noexcept {
-  if (this != &o) {
-    release();
-    copy_bits(o);
-    o.kind_ = Kind::Empty;
-  }
-  return *this;
-}
-
-Value::~Value() {
-  release();
-}
-
 void Value::retain() const noexcept {
   if (kind_ == Kind::Text)
     text_->refs.fetch_add(1, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
@@ -54,11 +55,37 @@ class Value {
   enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Error, Array };
 
   Value() noexcept : kind_(Kind::Empty), num_(0) {}
-  Value(const Value& o) noexcept;
-  Value(Value&& o) noexcept;
-  Value& operator=(const Value& o) noexcept;
-  Value& operator=(Value&& o) noexcept;
-  ~Value();
+  // Copies are in the header: numbers, booleans and errors copy two words without a call;
+  // only text and arrays touch their shared count.
+  Value(const Value& o) noexcept : kind_(o.kind_) {
+    copy_payload(o);
+    if (shared()) retain();
+  }
+  Value(Value&& o) noexcept : kind_(o.kind_) {
+    copy_payload(o);
+    o.kind_ = Kind::Empty;
+  }
+  Value& operator=(const Value& o) noexcept {
+    if (this != &o) {
+      if (o.shared()) o.retain();
+      if (shared()) release();
+      kind_ = o.kind_;
+      copy_payload(o);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) {
+      if (shared()) release();
+      kind_ = o.kind_;
+      copy_payload(o);
+      o.kind_ = Kind::Empty;
+    }
+    return *this;
+  }
+  ~Value() {
+    if (shared()) release();
+  }
 
   static Value number(double x) noexcept {
     Value v;
@@ -117,7 +144,12 @@ class Value {
   struct ArrayRep;
 
  private:
-  void copy_bits(const Value& o) noexcept;
+  // Byte copy of the payload, whichever member is active.
+  void copy_payload(const Value& o) noexcept {
+    std::memcpy(static_cast<void*>(&num_), &o.num_, sizeof num_);
+  }
+  bool shared() const noexcept { return kind_ == Kind::Text || kind_ == Kind::Array; }
+  // Count changes of a shared payload; the kind must be Text or Array.
   void retain() const noexcept;
   void release() noexcept;
 
