@@ -100,6 +100,9 @@ class NumberFormat {
   // Display text of a finite number. The flag is true when a date section cannot show it
   // (the text is then kOverflowText).
   std::pair<Formatted, bool> format_number(double x, core::DateSystem system) const;
+  // The same written over `out`, whose text buffer is reused: the form for rendering many
+  // numbers. Returns the overflow flag.
+  bool format_number(double x, core::DateSystem system, Formatted& out) const;
 
   FormatKind kind() const noexcept;
 
