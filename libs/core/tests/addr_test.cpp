@@ -1,10 +1,14 @@
 #include "tabrix/core/addr.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
+
+#include "tabrix/core/json.hpp"
 
 using namespace tabrix::core;
 
@@ -344,4 +348,140 @@ TEST(AddrSheet, QuotedNameSplitsBack) {
       EXPECT_EQ(s.rest, ref) << text;
     }
   }
+}
+
+// --- JSON forms ---------------------------------------------------------------------------
+
+namespace {
+
+struct Table {
+  std::string name;
+  RangeRef range;
+  std::optional<RangeRef> filter;
+  std::vector<RangeRef> blocks;
+};
+
+JsonResult<void> json_read(JsonIn& in, Table& t) {
+  return read_json_struct(in, "Table", json_field("name", t.name), json_field("range", t.range),
+                          json_optional_field("filter", t.filter),
+                          json_optional_field("blocks", t.blocks));
+}
+
+template <class T>
+JsonResult<T> read_text(std::string_view text) {
+  return from_json_text<T>(text);
+}
+
+}  // namespace
+
+TEST(AddrJson, WritesMembersInDeclaredOrder) {
+  EXPECT_EQ(to_json_text(CellRef{2, 1}), R"({"row":2,"col":1})");
+  EXPECT_EQ(to_json_text(rr(0, 0, 9, 1)), R"({"start":{"row":0,"col":0},"end":{"row":9,"col":1}})");
+  EXPECT_EQ(to_json_text(std::vector<RangeRef>{rr(0, 0, 0, 0), rr(1, 1, 2, 2)}),
+            R"([{"start":{"row":0,"col":0},"end":{"row":0,"col":0}},)"
+            R"({"start":{"row":1,"col":1},"end":{"row":2,"col":2}}])");
+  EXPECT_EQ(to_json_text(CellRef{kU32Max, kU32Max}), R"({"row":4294967295,"col":4294967295})");
+}
+
+TEST(AddrJson, TreeFormHasTheSameMembers) {
+  const nlohmann::json cell = CellRef{2, 1};
+  EXPECT_EQ(cell, nlohmann::json::parse(R"({"row":2,"col":1})"));
+  const nlohmann::json range = rr(0, 0, 9, 1);
+  EXPECT_EQ(range, nlohmann::json::parse(R"({"start":{"row":0,"col":0},"end":{"row":9,"col":1}})"));
+  EXPECT_EQ(from_json_tree<RangeRef>(range), rr(0, 0, 9, 1));
+}
+
+TEST(AddrJson, ReadsCellsLeniently) {
+  const std::pair<const char*, CellRef> cases[] = {
+      {R"({"row":2,"col":1})", {2, 1}},
+      {R"({"col":1,"row":2})", {2, 1}},
+      {R"({"sheet":"x","row":2,"extra":[1,{"a":2}],"col":1})", {2, 1}},
+      {"[2,1]", {2, 1}},
+      // No grid check on a single cell.
+      {R"({"row":4294967295,"col":99999})", {kU32Max, 99999}},
+  };
+  for (const auto& [text, cell] : cases) {
+    const auto got = read_text<CellRef>(text);
+    ASSERT_TRUE(got) << text << ": " << got.error();
+    EXPECT_EQ(*got, cell) << text;
+  }
+}
+
+TEST(AddrJson, RefusesBadCells) {
+  struct Case {
+    const char* text;
+    const char* message;  // what the error must contain
+  };
+  const Case cases[] = {
+      {R"({"row":4294967296,"col":0})", "4294967296"},  // one past u32: no wrap to row 0
+      {R"({"row":18446744073709551617,"col":0})", "invalid"},
+      {R"({"row":-1,"col":0})", "-1"},
+      {R"({"row":1.5,"col":0})", "1.5"},
+      {R"({"row":"1","col":0})", "invalid type"},
+      {R"({"row":1})", "missing field `col`"},
+      {R"({"row":1,"col":2,"row":3})", "duplicate field `row`"},
+      {"[1]", "invalid length 1, expected struct CellRef with 2 elements"},
+      {"[1,2,3]", ""},
+      {"\"A1\"", "expected struct CellRef"},
+  };
+  for (const auto& c : cases) {
+    const auto got = read_text<CellRef>(c.text);
+    ASSERT_FALSE(got) << c.text;
+    EXPECT_THAT(got.error(), testing::HasSubstr(c.message)) << c.text;
+  }
+}
+
+TEST(AddrJson, ReadsRangesInBothForms) {
+  const std::pair<const char*, RangeRef> cases[] = {
+      {R"({"start":{"row":0,"col":0},"end":{"row":1,"col":1}})", rr(0, 0, 1, 1)},
+      {R"({"end":{"col":1,"row":1},"x":null,"start":[0,0]})", rr(0, 0, 1, 1)},
+      {"[[0,0],[1,1]]", rr(0, 0, 1, 1)},
+      {"[[1048575,16383],[1048575,16383]]", rr(kLastRow, kLastCol, kLastRow, kLastCol)},
+  };
+  for (const auto& [text, range] : cases) {
+    const auto got = read_text<RangeRef>(text);
+    ASSERT_TRUE(got) << text << ": " << got.error();
+    EXPECT_EQ(*got, range) << text;
+  }
+  EXPECT_THAT(read_text<RangeRef>("[[0,0]]").error(),
+              testing::HasSubstr("expected struct RangeRefFields with 2 elements"));
+  EXPECT_THAT(read_text<RangeRef>("[0,0]").error(), testing::HasSubstr("struct CellRef"));
+}
+
+// Corners are refused, never swapped or clamped: a range index built from them must not
+// run past the grid.
+TEST(AddrJson, RefusesReversedOrOutOfGridCorners) {
+  const char* cases[] = {
+      "[[0,0],[1048576,0]]", "[[0,0],[0,16384]]",         "[[5,0],[2,0]]",
+      "[[0,5],[0,2]]",       "[[1048576,0],[1048576,0]]", "[[0,0],[4294967295,4294967295]]",
+  };
+  for (const char* text : cases) {
+    const auto got = read_text<RangeRef>(text);
+    ASSERT_FALSE(got) << text;
+    EXPECT_TRUE(got.error().starts_with(kInvalidRangeMessage)) << got.error();
+    // The unchecked fields read the same text without complaint.
+    EXPECT_TRUE(read_text<RangeRefFields>(text)) << text;
+  }
+  const auto tree = nlohmann::json::parse(R"({"start":{"row":5,"col":0},"end":{"row":2,"col":0}})");
+  EXPECT_EQ(from_json_tree<RangeRef>(tree).error(), kInvalidRangeMessage);
+}
+
+TEST(AddrJson, RangeInsideARecordFailsTheRecord) {
+  const char* bad[] = {
+      R"({"name":"T","range":[[0,0],[1048576,1]]})",
+      R"(["T",[[3,0],[1,1]]])",
+      R"({"name":"T","range":[[0,0],[1,1]],"filter":[[0,0],[0,16384]]})",
+      R"({"name":"T","range":[[0,0],[1,1]],"blocks":[[[0,0],[0,0]],[[2,0],[1,0]]]})",
+  };
+  for (const char* text : bad) {
+    const auto got = read_text<Table>(text);
+    ASSERT_FALSE(got) << text;
+    EXPECT_TRUE(got.error().starts_with(kInvalidRangeMessage)) << got.error();
+  }
+  const auto ok = read_text<Table>(
+      R"({"name":"T","range":[[0,0],[1,1]],"filter":null,"blocks":[[[0,0],[0,0]]]})");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->range, rr(0, 0, 1, 1));
+  EXPECT_EQ(ok->filter, std::nullopt);
+  EXPECT_EQ(ok->blocks, std::vector<RangeRef>{rr(0, 0, 0, 0)});
 }
