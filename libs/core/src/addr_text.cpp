@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "tabrix/core/value.hpp"
 
@@ -265,6 +266,47 @@ std::optional<SelectionRead> read_selection(std::optional<std::string_view> pane
   out.pane = *which;
   out.active_cell = *cell;
   if (sqref && sqref->size() <= kMaxSelectionRefBytes) out.sqref = *sqref;
+  return out;
+}
+
+std::vector<PageArea> read_page_areas(const nlohmann::json& preview_result) {
+  std::vector<PageArea> out;
+  if (!preview_result.is_object()) return out;
+  const auto list = preview_result.find("pageList");
+  if (list == preview_result.end() || !list->is_array()) return out;
+  for (const nlohmann::json& e : *list) {
+    if (!e.is_object()) continue;
+    const auto range_at = e.find("range");
+    const auto page_at = e.find("page");
+    if (range_at == e.end() || page_at == e.end() || !range_at->is_string()) continue;
+    // A page number beyond 32 bits is skipped rather than cut down to a small page.
+    std::uint64_t page = 0;
+    if (page_at->is_number_unsigned()) {
+      page = page_at->get<std::uint64_t>();
+    } else if (page_at->is_number_integer() && page_at->get<std::int64_t>() >= 0) {
+      page = static_cast<std::uint64_t>(page_at->get<std::int64_t>());
+    } else {
+      continue;
+    }
+    if (page > UINT32_MAX) continue;
+    const auto range = RangeRef::parse(range_at->get_ref<const std::string&>());
+    if (!range) continue;
+    out.push_back({*range, static_cast<std::uint32_t>(page)});
+  }
+  return out;
+}
+
+std::vector<CellRef> read_invalid_cells(const nlohmann::json& check_result) {
+  std::vector<CellRef> out;
+  if (!check_result.is_object()) return out;
+  const auto list = check_result.find("invalid");
+  if (list == check_result.end() || !list->is_array()) return out;
+  const std::size_t n = std::min(list->size(), kMaxInvalidEntries);
+  for (std::size_t i = 0; i < n; ++i) {
+    const nlohmann::json& e = (*list)[i];
+    if (!e.is_string()) continue;
+    if (const auto cell = CellRef::parse(e.get_ref<const std::string&>())) out.push_back(*cell);
+  }
   return out;
 }
 

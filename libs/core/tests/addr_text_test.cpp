@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 using namespace tabrix::core;
 
@@ -172,4 +173,54 @@ TEST(AddrTextRead, Selection) {
 
   for (Pane p : {Pane::TopLeft, Pane::TopRight, Pane::BottomLeft, Pane::BottomRight})
     EXPECT_EQ(pane_from_name(pane_name(p)), p);
+}
+
+TEST(AddrTextRead, PageAreas) {
+  const auto result = nlohmann::json::parse(R"({"pageList": [
+    {"range": "A1:H40", "page": 2},
+    {"range": "A41:H80", "page": -1},
+    {"range": "A41:H80", "page": 2.5},
+    {"range": "A41:H80", "page": 2.0},
+    {"range": "Sheet1!A1", "page": 3},
+    {"range": "A1", "page": "3"},
+    {"range": "B2:A1", "page": 4294967295},
+    {"range": "A1", "page": 4294967296},
+    {"page": 1},
+    "A1:B2",
+    {"range": " C:C ", "page": 0}
+  ]})");
+  const auto areas = read_page_areas(result);
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas[0].range, rr(0, 0, 39, 7));
+  EXPECT_EQ(areas[0].page, 2u);
+  EXPECT_EQ(areas[1].range, rr(0, 0, 1, 1));
+  EXPECT_EQ(areas[1].page, 4294967295u);  // the largest page kept; one more is not wrapped to 0
+  EXPECT_EQ(areas[2].range, rr(0, 2, kLastRow, 2));
+  EXPECT_EQ(areas[2].page, 0u);
+
+  // A page count built in memory as a signed integer reads like one parsed from text.
+  nlohmann::json built;
+  built["pageList"] = nlohmann::json::array({{{"range", "A1"}, {"page", std::int64_t{5}}}});
+  ASSERT_EQ(read_page_areas(built).size(), 1u);
+  EXPECT_EQ(read_page_areas(built)[0].page, 5u);
+
+  EXPECT_TRUE(read_page_areas(nlohmann::json::parse(R"({"pageList": {}})")).empty());
+  EXPECT_TRUE(read_page_areas(nlohmann::json::parse("[]")).empty());
+}
+
+TEST(AddrTextRead, InvalidCells) {
+  const auto result =
+      nlohmann::json::parse(R"({"invalid": ["A1", "$B$2", "Sheet1!C3", "D4:E5", 7, " F6", null]})");
+  EXPECT_EQ(read_invalid_cells(result), (std::vector<CellRef>{{0, 0}, {1, 1}}));
+  EXPECT_TRUE(read_invalid_cells(nlohmann::json::parse(R"({"invalid": "A1"})")).empty());
+  EXPECT_TRUE(read_invalid_cells(nlohmann::json::parse(R"({})")).empty());
+
+  // Only the first entries are looked at, so a huge answer cannot flood the grid.
+  nlohmann::json big;
+  auto& list = big["invalid"] = nlohmann::json::array();
+  for (std::size_t i = 0; i < kMaxInvalidEntries; ++i) list.push_back("A1");
+  list.push_back("B2");
+  const auto cells = read_invalid_cells(big);
+  EXPECT_EQ(cells.size(), kMaxInvalidEntries);
+  EXPECT_EQ(cells.back(), (CellRef{0, 0}));
 }

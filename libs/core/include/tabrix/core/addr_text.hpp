@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,5 +104,20 @@ struct SelectionRead {
 std::optional<SelectionRead> read_selection(std::optional<std::string_view> pane,
                                             std::optional<std::string_view> active_cell,
                                             std::optional<std::string_view> sqref) noexcept;
+
+// Page outlines from a print-preview result: each element of its "pageList" array that is an
+// object with a "range" string that reads as a range and a "page" integer that fits 32
+// bits unsigned; every other element is skipped.
+struct PageArea {
+  RangeRef range;
+  std::uint32_t page = 0;
+};
+std::vector<PageArea> read_page_areas(const nlohmann::json& preview_result);
+
+// The most elements of an "invalid" array that are looked at.
+inline constexpr std::size_t kMaxInvalidEntries = 100'000;
+// Cells to circle from a validation-check result: the strings of its "invalid" array that
+// are exactly one cell text; other elements are skipped.
+std::vector<CellRef> read_invalid_cells(const nlohmann::json& check_result);
 
 }  // namespace tabrix::core
