@@ -29,6 +29,10 @@ thread_local bool t_cache_gone = false;
 
 struct Cache {
   std::unordered_map<std::string, NumberFormat, CodeHash, std::equal_to<>> entries;
+  // The entry found last: a run of cells in one format skips the hash altogether. Nodes of
+  // the map stay put until it is emptied, which also forgets this.
+  const std::string* last_code = nullptr;
+  const NumberFormat* last_format = nullptr;
   bool busy = false;
 
   ~Cache() { t_cache_gone = true; }
@@ -42,7 +46,12 @@ NumberFormat get(std::string_view code) {
   if (code.size() > kMaxCodeBytes || t_cache_gone) return NumberFormat::parse(code);
   Cache& cache = t_cache;
   if (cache.busy) return NumberFormat::parse(code);
-  if (const auto hit = cache.entries.find(code); hit != cache.entries.end()) return hit->second;
+  if (cache.last_code && *cache.last_code == code) return *cache.last_format;
+  if (const auto hit = cache.entries.find(code); hit != cache.entries.end()) {
+    cache.last_code = &hit->first;
+    cache.last_format = &hit->second;
+    return hit->second;
+  }
 
   cache.busy = true;
   struct Release {
@@ -54,7 +63,9 @@ NumberFormat get(std::string_view code) {
   // Emptied whole rather than evicting one by one: a sheet uses a handful of codes, and a
   // thread that churns through more gains nothing from keeping a few of them.
   if (cache.entries.size() >= kMaxEntries) cache.entries.clear();
-  cache.entries.emplace(std::string(code), format);
+  const auto added = cache.entries.emplace(std::string(code), format).first;
+  cache.last_code = &added->first;
+  cache.last_format = &added->second;
   return format;
 }
 
