@@ -159,16 +159,18 @@ static void BM_SortDoubles(benchmark::State& state) {
 }
 BENCHMARK(BM_SortDoubles)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// A column of a million cells: mostly numbers, some texts, booleans, errors and blanks.
+// A column of a million cells: mostly numbers (all of them with argument 1), some texts,
+// booleans, errors and blanks.
 static void BM_SortValues(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const bool numbers_only = state.range(1) != 0;
   auto numbers = random_doubles(n, 5);
   auto words = texts(1000, false, 6);
   std::mt19937 rng(7);
   std::vector<Value> source;
   source.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned r = rng() % 20;
+    unsigned r = numbers_only ? 0 : rng() % 20;
     if (r < 14)
       source.push_back(Value::number(numbers[i]));
     else if (r < 17)
@@ -187,4 +189,4 @@ static void BM_SortValues(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK(BM_SortValues)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortValues)->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMillisecond);

@@ -112,13 +112,56 @@ std::uint64_t load8(const unsigned char* p) noexcept {
 
 // Whole numbers below 1e15 already have at most fifteen significant digits.
 bool is_short_integer(double x) noexcept {
-  return std::fabs(x) < 1e15 && x == std::trunc(x);
+  return std::fabs(x) < 1e15 && x == static_cast<double>(static_cast<std::int64_t>(x));
+}
+
+// Binary exponent of a positive normal double, without a library call.
+int binary_exponent(double a) noexcept {
+  return static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52) - 1023;
+}
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The fifteen-digit rounding without going through text, where that is provably the same
+// result. Scaling |x| by an exactly representable power of ten (10^0..10^22) is one correctly
+// rounded operation, so the scaled value y (below 2^50) is within half a unit in its last
+// place of the exact one. Unless y is exactly a half, rounding y gives the exact fifteen-digit
+// mantissa m, and m scaled back by the same power is again one correctly rounded operation:
+// the double that the text of m would read back as. A y exactly on a half or next to a decade
+// boundary, and magnitudes outside the powers' reach, go the long way.
+std::optional<double> round15_fast(double x) noexcept {
+  double a = std::fabs(x);
+  // floor(log10 a) is this or one more; a subnormal gives an n out of range.
+  int n = 14 - static_cast<int>(std::floor(binary_exponent(a) * 0.30102999566398120));
+  double y = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (n < -22 || n > 22) return std::nullopt;
+    y = n >= 0 ? a * kPow10[n] : a / kPow10[-n];
+    if (y < 1e14 + 1)
+      ++n;
+    else if (y >= 1e15 - 1)
+      --n;
+    else
+      break;
+  }
+  if (y < 1e14 + 1 || y >= 1e15 - 1) return std::nullopt;
+  double whole = static_cast<double>(static_cast<std::int64_t>(y));
+  double frac = y - whole;
+  // y is within half a unit in its last place of the exact product, and a y that is not a
+  // half lies at least a whole unit away from it: only y exactly on a half leaves the side
+  // of the exact product open.
+  if (frac == 0.5) return std::nullopt;
+  double m = frac > 0.5 ? whole + 1 : whole;
+  double r = n >= 0 ? m / kPow10[n] : m * kPow10[-n];
+  return std::copysign(r, x);
 }
 
 }  // namespace
 
 double round15(double x) noexcept {
   if (x == 0 || !std::isfinite(x) || is_short_integer(x)) return x;
+  if (auto r = round15_fast(x)) return *r;
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
   double r = x;
@@ -206,6 +249,16 @@ Ordering compare(const Value& a, const Value& b) noexcept {
 
 // ---- sorting -----------------------------------------------------------------------------
 
+namespace {
+
+// Numbers are Equal under compare_numbers exactly when their fifteen-digit roundings are
+// equal, and otherwise ordered like those roundings: the rounding is the key (-0 joins 0).
+double number_key(double x) noexcept {
+  return round15(x) + 0.0;
+}
+
+}  // namespace
+
 WorksheetSortKey::WorksheetSortKey(const Value& v) noexcept {
   switch (v.kind()) {
     case Value::Kind::Number: {
@@ -213,17 +266,25 @@ WorksheetSortKey::WorksheetSortKey(const Value& v) noexcept {
       if (std::isnan(x)) {
         group_ = Group::NaN;
       } else {
-        // Numbers are Equal under compare_numbers exactly when their fifteen-digit roundings
-        // are equal, and otherwise ordered like those roundings: the rounding is the key.
         group_ = Group::Number;
-        number_ = round15(x) + 0.0;  // -0 joins 0
+        number_ = number_key(x);
       }
       break;
     }
-    case Value::Kind::Text:
+    case Value::Kind::Text: {
       group_ = Group::Text;
       text_ = v.as_text();
+      // Only a run of ASCII bytes lower-cases byte for byte; a later character may still
+      // lower-case to ASCII (U+212A KELVIN SIGN to k), so the prefix ends before it.
+      prefix_ = 0;
+      std::size_t n = 0;
+      while (n < 8 && n < text_.size() && static_cast<unsigned char>(text_[n]) < 0x80) {
+        prefix_ |= std::uint64_t(ascii_lower(static_cast<unsigned char>(text_[n]))) << (56 - 8 * n);
+        ++n;
+      }
+      prefix_size_ = static_cast<std::uint8_t>(n);
       break;
+    }
     case Value::Kind::Bool:
       group_ = Group::Bool;
       number_ = v.as_bool() ? 1 : 0;
@@ -257,19 +318,66 @@ Ordering compare_sort_keys(const WorksheetSortKey& a, const WorksheetSortKey& b)
 }
 
 std::vector<std::size_t> worksheet_order(std::span<const Value> values) {
-  struct Entry {
+  // Kinds never interleave in the order, so each is sorted on its own with the cheapest
+  // comparison that serves. The position breaks ties: every comparison is a strict total
+  // order, and the result is stable.
+  struct Scalar {
+    double key;
+    std::size_t index;
+    bool operator<(const Scalar& o) const noexcept {
+      return key < o.key || (key == o.key && index < o.index);
+    }
+  };
+  struct Text {
     WorksheetSortKey key;
     std::size_t index;
   };
-  std::vector<Entry> entries;
-  entries.reserve(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    entries.push_back({WorksheetSortKey(values[i]), i});
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  std::vector<Scalar> numbers, booleans, errors;
+  std::vector<Text> texts;
+  std::vector<std::size_t> nans, empties, arrays;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const Value& v = values[i];
+    switch (v.kind()) {
+      case Value::Kind::Number:
+        if (std::isnan(v.as_number()))
+          nans.push_back(i);
+        else
+          numbers.push_back({number_key(v.as_number()), i});
+        break;
+      case Value::Kind::Text:
+        texts.push_back({WorksheetSortKey(v), i});
+        break;
+      case Value::Kind::Bool:
+        booleans.push_back({v.as_bool() ? 1.0 : 0.0, i});
+        break;
+      case Value::Kind::Error:
+        errors.push_back({double(error_order(v.as_error())), i});
+        break;
+      case Value::Kind::Empty:
+        empties.push_back(i);
+        break;
+      case Value::Kind::Array:
+        arrays.push_back(i);
+        break;
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::sort(texts.begin(), texts.end(), [](const Text& x, const Text& y) {
+    Ordering o = compare_sort_keys(x.key, y.key);
+    return o == Ordering::Less || (o == Ordering::Equal && x.index < y.index);
+  });
+  std::sort(booleans.begin(), booleans.end());
+  std::sort(errors.begin(), errors.end());
+
   std::vector<std::size_t> order;
-  order.reserve(entries.size());
-  for (const Entry& e : entries) order.push_back(e.index);
+  order.reserve(values.size());
+  for (const Scalar& e : numbers) order.push_back(e.index);
+  order.insert(order.end(), nans.begin(), nans.end());
+  for (const Text& e : texts) order.push_back(e.index);
+  for (const Scalar& e : booleans) order.push_back(e.index);
+  for (const Scalar& e : errors) order.push_back(e.index);
+  order.insert(order.end(), empties.begin(), empties.end());
+  order.insert(order.end(), arrays.begin(), arrays.end());
   return order;
 }
 

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -549,6 +550,38 @@ TEST(ValueCompare, Round15) {
   EXPECT_EQ(round15(kInf), kInf);
   EXPECT_TRUE(std::isnan(round15(kNaN)));
   EXPECT_TRUE(std::signbit(round15(-0.0)));
+}
+
+// The fifteen-digit rounding must equal the correctly rounded text written with fourteen
+// places and read back, for every double, including those next to a rounding tie.
+TEST(ValueCompare, Round15MatchesTheTextRoundTrip) {
+  auto by_text = [](double x) {
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    double r = x;
+    std::from_chars(buf, res.ptr, r);
+    return r;
+  };
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::uniform_int_distribution<std::uint64_t> digits(100000000000000ull, 999999999999999ull);
+  std::vector<double> samples = {0.1 + 0.2, 1.0 / 3,    2.0 / 3,           1e14 + 0.5,
+                                 1e-8,      1e22 + 1e7, 99999999999999.95, 0.30000000000000004};
+  for (int i = 0; i < 30000; ++i) {
+    int e = exponent(rng);
+    samples.push_back(mantissa(rng) * std::pow(10.0, e));
+    // Near a tie: fifteen digits and a half, and the doubles around it.
+    double tie = (double(digits(rng)) + 0.5) * std::pow(10.0, e - 14);
+    samples.insert(samples.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, kInf)});
+    // Random bit patterns cover every magnitude.
+    std::uint64_t bits = rng();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) samples.push_back(any);
+  }
+  for (double x : samples)
+    for (double v : {x, -x}) ASSERT_EQ(round15(v), by_text(v)) << v;
 }
 
 TEST(ValueCompare, Numbers) {

@@ -258,7 +258,13 @@ class WorksheetSortKey {
  private:
   enum class Group : std::uint8_t { Number, NaN, Text, Bool, Error, Empty, Array };
   Group group_ = Group::Empty;
-  double number_ = 0;  // rounded number, boolean as 0/1, or error ordering number
+  // Texts: how many leading bytes `prefix_` holds, lower-cased, most significant first. Most
+  // comparisons are decided there, without reading the characters.
+  std::uint8_t prefix_size_ = 0;
+  union {
+    double number_ = 0;  // rounded number, boolean as 0/1, or error ordering number
+    std::uint64_t prefix_;
+  };
   std::string_view text_;
 };
 
