@@ -310,8 +310,13 @@ Ordering compare_sort_keys(const WorksheetSortKey& a, const WorksheetSortKey& b)
     case Group::Bool:
     case Group::Error:
       return order_of(a.number_, b.number_);
-    case Group::Text:
+    case Group::Text: {
+      // A difference inside both prefixes decides; anything else needs the whole texts.
+      std::uint64_t diff = a.prefix_ ^ b.prefix_;
+      if (diff != 0 && std::countl_zero(diff) / 8 < std::min(a.prefix_size_, b.prefix_size_))
+        return a.prefix_ < b.prefix_ ? Ordering::Less : Ordering::Greater;
       return compare_text(a.text_, b.text_);
+    }
     default:
       return Ordering::Equal;
   }

@@ -789,6 +789,15 @@ std::vector<Value> awkward_values() {
                           array(1, 1, {num(1)}),
                           array(1, 1, {num(2)})};
   for (std::size_t k = 0; k < kCellErrorCount; ++k) v.push_back(err(CellError(k)));
+  // Texts around the eight-byte prefix a sort key keeps: differences before, at and after
+  // it, characters outside ASCII that lower-case into it (KELVIN SIGN is k), a NUL byte.
+  for (std::string_view t :
+       {"abcdefgh", "ABCDEFGH", "abcdefghij", "ABCDEFGHIJ", "abcdefghIK", "abcdefgi", "abcdefg",
+        "abcdefgk", "abcdefgl", "abcdefg\xE2\x84\xAA", "abcdefg\xE2\x84\xAA!", "\xE2\x84\xAA", "k",
+        "j", "abcdefg\xC4\xB0", "abcdefgi\xCC\x87", "abcdefg\xC3\xA9"})
+    v.push_back(txt(t));
+  v.push_back(txt(std::string_view("ab\0c", 4)));
+  v.push_back(txt(std::string_view("ab\0", 3)));
   return v;
 }
 
