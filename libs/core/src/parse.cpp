@@ -144,17 +144,15 @@ bool rounds_to_zero(std::string_view s) noexcept {
 
 // The correctly rounded reading of a decimal number text; nothing unless the whole text
 // is one number and the result is finite (underflow gives zero).
-std::optional<double> decimal_value(std::string_view s) noexcept {
-  double v = 0;
+bool decimal_value(std::string_view s, double& out) noexcept {
   const char* end = s.data() + s.size();
-  const auto [ptr, ec] = std::from_chars(s.data(), end, v);
-  if (ptr != end) return std::nullopt;
+  const auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ptr != end) return false;
   if (ec == std::errc::result_out_of_range) {
-    if (rounds_to_zero(s)) return 0.0;
-    return std::nullopt;
+    out = 0;
+    return rounds_to_zero(s);
   }
-  if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return ec == std::errc() && std::isfinite(out);
 }
 
 // The parts of a parenthesised text: "$" before the parentheses, the trimmed inside and
@@ -210,27 +208,63 @@ bool starts_with_sign(std::string_view s) noexcept {
   return !s.empty() && (s.front() == '(' || s.front() == '+' || s.front() == '-');
 }
 
+bool has_digit(std::string_view s) noexcept {
+  for (const char c : s)
+    if (is_digit(c)) return true;
+  return false;
+}
+
+// Writes into the caller's reading rather than returning one: readings pass through
+// several layers, and building the result in place keeps the hot path free of copies.
+bool read_plain(std::string_view t, NumericReading& out);
+
 std::optional<NumericReading> read_numeric(std::string_view t, DateSystem system,
                                            const parse_detail::YearSource& years) {
-  if (const auto paren = split_parenthesized(t)) {
-    ScratchText p;
-    paren->write(p);
-    const std::string_view s = p.view();
-    if (starts_with_sign(s)) return std::nullopt;
-    if (auto r = parse_plain(s)) {
-      r->value = -r->value;
-      return r;
+  // One result object returned on every path, so it is built in the caller's slot.
+  std::optional<NumericReading> out(std::in_place);
+  if (!t.empty() && (t.front() == '$' || t.front() == '(')) {
+    if (const auto paren = split_parenthesized(t)) {
+      ScratchText p;
+      paren->write(p);
+      const std::string_view s = p.view();
+      if (!starts_with_sign(s)) {
+        if (read_plain(s, *out)) {
+          out->value = -out->value;
+          return out;
+        }
+        if (const auto f = parse_fraction(s)) {
+          *out = {-*f, kFmtFraction};
+          return out;
+        }
+      }
+      out.reset();
+      return out;
     }
-    if (const auto f = parse_fraction(s)) return NumericReading{-*f, kFmtFraction};
-    return std::nullopt;
   }
 
-  if (t.empty()) return std::nullopt;
-  if (auto r = parse_plain(t)) return r;
-  if (const auto f = parse_fraction(t)) return NumericReading{*f, kFmtFraction};
-  if (const auto time = parse_time(t)) return NumericReading{time->value, time_format(*time)};
-  if (const auto date = parse_detail::read_date(t, system, years))
-    return NumericReading{date->serial, date->format};
+  if (t.empty()) {
+    out.reset();
+    return out;
+  }
+  if (read_plain(t, *out)) return out;
+  // Every remaining reading needs a digit somewhere (a whole part, an hour, a day or a
+  // year), so the many texts without one are refused after a single pass.
+  if (!has_digit(t)) {
+    out.reset();
+    return out;
+  }
+  if (const auto f = parse_fraction(t)) {
+    *out = {*f, kFmtFraction};
+    return out;
+  }
+  if (const auto time = parse_time(t)) {
+    *out = {time->value, time_format(*time)};
+    return out;
+  }
+  if (const auto date = parse_detail::read_date(t, system, years)) {
+    *out = {date->serial, date->format};
+    return out;
+  }
 
   // A date and a time typed together: the time is short, so only the last few spaces can
   // start it and the scan stays linear.
@@ -242,9 +276,11 @@ std::optional<NumericReading> read_numeric(std::string_view t, DateSystem system
     if (!date) continue;
     const auto time = parse_time(r);
     if (!time) continue;
-    return NumericReading{date->serial + time->value, kFmtDateTime};
+    *out = {date->serial + time->value, kFmtDateTime};
+    return out;
   }
-  return std::nullopt;
+  out.reset();
+  return out;
 }
 
 bool equals_ascii_ci(std::string_view s, std::string_view lower) noexcept {
@@ -260,11 +296,36 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_back(trim_front(text));
 }
 
-std::optional<NumericReading> parse_plain(std::string_view t) {
+namespace {
+
+bool read_plain(std::string_view t, NumericReading& out) {
+  // Most fields are bare numbers, possibly with a minus sign. Starting with a digit or a
+  // point, a text that the decimal conversion takes whole holds only characters the
+  // general path below accepts too, and it would read the same number; so the conversion
+  // alone decides it. Anything else (white space, "$", ",", "%", out of range) takes the
+  // general path.
+  {
+    const std::size_t start = !t.empty() && t.front() == '-' ? 1 : 0;
+    if (start < t.size() && (is_digit(t[start]) || t[start] == '.')) {
+      const char* end = t.data() + t.size();
+      const auto [ptr, ec] = std::from_chars(t.data() + start, end, out.value);
+      if (ptr == end && ec == std::errc()) {
+        if (start == 1) out.value = -out.value;
+        // An exponent, if any, is the last run of digits with its sign and letter.
+        std::size_t i = t.size();
+        while (i > start && is_digit(t[i - 1])) --i;
+        if (i > start && (t[i - 1] == '+' || t[i - 1] == '-')) --i;
+        const bool exponent = i > start && (t[i - 1] == 'e' || t[i - 1] == 'E');
+        out.format = exponent ? kFmtExponent : std::string_view();
+        return true;
+      }
+    }
+  }
+
   bool currency = false;
   bool negative = false;
   std::string_view rest = t;
-  if (rest.empty()) return std::nullopt;
+  if (rest.empty()) return false;
 
   // After a "$": white space may follow, then one "-" directly before the digits.
   const auto after_dollar = [&]() {
@@ -278,22 +339,22 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
   };
   switch (rest.front()) {
     case '$':
-      if (!after_dollar()) return std::nullopt;
+      if (!after_dollar()) return false;
       break;
     case '-':
       negative = true;
       rest = trim_front(rest.substr(1));
-      if (rest.empty()) return std::nullopt;
+      if (rest.empty()) return false;
       if (rest.front() == '$') {
         currency = true;
         rest = trim_front(rest.substr(1));
-        if (rest.empty()) return std::nullopt;
+        if (rest.empty()) return false;
       }
       break;
     case '+':
       rest = trim_front(rest.substr(1));
-      if (rest.empty()) return std::nullopt;
-      if (rest.front() == '$' && !after_dollar()) return std::nullopt;
+      if (rest.empty()) return false;
+      if (rest.front() == '$' && !after_dollar()) return false;
       break;
     default:
       break;
@@ -303,7 +364,7 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
   if (rest.back() == '%') {
     percent = true;
     rest = trim_back(rest.substr(0, rest.size() - 1));
-    if (currency || rest.empty()) return std::nullopt;
+    if (currency || rest.empty()) return false;
   }
 
   ScratchText joined;
@@ -315,7 +376,7 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
     for (std::size_t piece = 0;; ++piece) {
       const std::size_t comma = whole.find(',');
       const std::string_view group = whole.substr(0, comma);
-      if (piece == 0 ? (group.empty() || group.size() > 3) : group.size() != 3) return std::nullopt;
+      if (piece == 0 ? (group.empty() || group.size() > 3) : group.size() != 3) return false;
       joined.append(group);
       if (comma == std::string_view::npos) break;
       whole.remove_prefix(comma + 1);
@@ -324,7 +385,7 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
     number = joined.view();
   }
 
-  if (number.empty() || !(is_digit(number.front()) || number.front() == '.')) return std::nullopt;
+  if (number.empty() || !(is_digit(number.front()) || number.front() == '.')) return false;
   bool point = false;
   bool exponent = false;
   for (const char c : number) {
@@ -334,13 +395,12 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
     } else if (c == 'e' || c == 'E') {
       exponent = true;
     } else {
-      return std::nullopt;
+      return false;
     }
   }
 
-  const auto converted = decimal_value(number);
-  if (!converted) return std::nullopt;
-  double x = *converted;
+  double x = 0;
+  if (!decimal_value(number, x)) return false;
   if (percent) x /= 100;
   if (negative) x = -x;
 
@@ -354,7 +414,16 @@ std::optional<NumericReading> parse_plain(std::string_view t) {
   } else if (grouped) {
     format = point ? kFmtGroupedPoint : kFmtGrouped;
   }
-  return NumericReading{x, format};
+  out = {x, format};
+  return true;
+}
+
+}  // namespace
+
+std::optional<NumericReading> parse_plain(std::string_view t) {
+  std::optional<NumericReading> out(std::in_place);
+  if (!read_plain(t, *out)) out.reset();
+  return out;
 }
 
 std::optional<std::string> parenthesized(std::string_view text) {
@@ -380,11 +449,12 @@ std::optional<double> parse_fraction(std::string_view t) {
   const std::string_view den = ratio.substr(slash + 1);
   if (!all_digits(num) || !all_digits(den)) return std::nullopt;
 
-  const auto w = decimal_value(whole);
-  const auto n = decimal_value(num);
-  const auto d = decimal_value(den);
-  if (!w || !n || !d || *d == 0) return std::nullopt;
-  const double value = *w + *n / *d;
+  double w = 0;
+  double n = 0;
+  double d = 0;
+  if (!decimal_value(whole, w) || !decimal_value(num, n) || !decimal_value(den, d) || d == 0)
+    return std::nullopt;
+  const double value = w + n / d;
   if (!std::isfinite(value)) return std::nullopt;
   return negative ? -value : value;
 }
