@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "tabrix/core/date_json.hpp"
 
 namespace tabrix::core {
 namespace {
@@ -209,6 +214,63 @@ TEST(DateAxisPosition, UnitsOfTheAxis) {
   EXPECT_EQ(date_axis_position(D1900, 61, DateAxisUnit::Months), 1900.0 * 12 + 2);
   EXPECT_FALSE(date_axis_position(D1900, -1, DateAxisUnit::Days));
   EXPECT_FALSE(date_axis_position(D1904, std::nan(""), DateAxisUnit::Months));
+}
+
+TEST(DateSystemJson, WritesTheVariantName) {
+  EXPECT_EQ(to_json_text(D1900), "\"D1900\"");
+  EXPECT_EQ(to_json_text(D1904), "\"D1904\"");
+  for (const DateSystem sys : {D1900, D1904})
+    EXPECT_EQ(from_json_text<DateSystem>(to_json_text(sys)), sys);
+}
+
+TEST(DateSystemJson, ReadsNameOrSingleKeyObject) {
+  const std::pair<std::string_view, DateSystem> good[] = {
+      {R"("D1904")", D1904},
+      {R"("D1900")", D1900},
+      {R"({"D1900": null})", D1900},
+      {R"( {"D1904":null} )", D1904},
+  };
+  for (const auto& [text, sys] : good) {
+    EXPECT_EQ(from_json_text<DateSystem>(text), sys) << text;
+    EXPECT_EQ(from_json_tree<DateSystem>(nlohmann::json::parse(text)), sys) << text;
+  }
+}
+
+TEST(DateSystemJson, RefusesOtherNamesAndTypes) {
+  const auto lower = from_json_text<DateSystem>(R"("d1904")");
+  ASSERT_FALSE(lower);
+  EXPECT_NE(lower.error().find("unknown variant `d1904`, expected `D1900` or `D1904`"),
+            std::string::npos)
+      << lower.error();
+  const auto bare = from_json_tree<DateSystem>(nlohmann::json("1904"));
+  ASSERT_FALSE(bare);
+  EXPECT_NE(bare.error().find("unknown variant `1904`"), std::string::npos) << bare.error();
+  for (const std::string_view text :
+       {R"(1904)", R"(null)", R"(true)", R"(["D1900"])", R"({"D1900": 1})",
+        R"({"D1900": null, "D1904": null})", R"({})", R"("")"}) {
+    EXPECT_FALSE(from_json_text<DateSystem>(text)) << text;
+    EXPECT_FALSE(from_json_tree<DateSystem>(nlohmann::json::parse(text))) << text;
+  }
+}
+
+// A record holding the date system, read in its object and its array form.
+TEST(DateSystemJson, AsARecordField) {
+  struct Book {
+    DateSystem date_system = D1900;
+  };
+  const auto read_book = [](JsonIn& in) -> JsonResult<Book> {
+    Book b;
+    if (auto r = read_json_struct(in, "Book", json_field("date_system", b.date_system)); !r)
+      return std::unexpected(r.error());
+    return b;
+  };
+  for (const std::string_view text : {R"({"date_system": "D1904"})", R"(["D1904"])",
+                                      R"({"other": 1, "date_system": {"D1904": null}})"}) {
+    const auto b = json_from_text(text, read_book);
+    ASSERT_TRUE(b) << text << ": " << b.error();
+    EXPECT_EQ(b->date_system, D1904) << text;
+  }
+  EXPECT_FALSE(json_from_text(R"({"date_system": "D1905"})", read_book));
 }
 
 }  // namespace
