@@ -473,7 +473,7 @@ Raw tokenize(std::string_view s) {
     const char c = s[i];
     const std::size_t next = i + ch.len;
     const char n = at(next);
-    const std::string_view piece = s.substr(i, ch.len);
+    const std::string_view char_text = s.substr(i, ch.len);
 
     switch (c) {
       case '"': {
@@ -582,7 +582,7 @@ Raw tokenize(std::string_view s) {
         i = next + 4;
         continue;
       }
-      push_lit(toks, piece);
+      push_lit(toks, char_text);
       i = next;
       continue;
     }
@@ -615,7 +615,7 @@ Raw tokenize(std::string_view s) {
     }
 
     if (c == '$' || is_currency_symbol(ch.cp)) raw.currency = true;
-    push_lit(toks, piece);
+    push_lit(toks, char_text);
     i = next;
   }
   return raw;

@@ -182,9 +182,9 @@ bool NumberFormat::format_number(double x, DateSystem system, Formatted& out) co
       add_sign = minus;
       break;
     case SectionKind::Text: {
-      std::string general;
-      if (!append_general_fit(general, kGeneralWidth, x)) general.clear();
-      st = render_text(s, general);
+      char general[kGeneralFitMaxLength];
+      const auto len = write_general_fit(general, kGeneralWidth, x);
+      st = render_text(s, std::string_view(general, len.value_or(0)));
       break;
     }
     case SectionKind::DateTime:

@@ -30,9 +30,9 @@ std::string show(std::string_view code, double x) {
   return NumberFormat::parse(code).format_number(x, k1900).first.text;
 }
 
-std::string repeat(std::string_view piece, int times) {
+std::string repeat(std::string_view unit, int times) {
   std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
+  for (int i = 0; i < times; ++i) s += unit;
   return s;
 }
 
