@@ -100,6 +100,7 @@ class JsonWriter {
 
  private:
   void before_value();
+  void write_quoted(std::string_view s);
   void put(std::string_view s);
   void put(char c);
   void flush_if_full();
@@ -165,7 +166,9 @@ void json_write(JsonWriter& w, std::span<const T> v) {
 }
 template <class T>
 void json_write(JsonWriter& w, const std::vector<T>& v) {
-  json_write(w, std::span<const T>(v));
+  w.begin_array();
+  for (const auto& x : v) json_write(w, static_cast<const T&>(x));
+  w.end_array();
 }
 
 template <class T>
@@ -486,6 +489,16 @@ JsonResult<void> read_json_text(std::string_view text, JsonReadFn read);
 JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read);
 // Reads a captured value again.
 JsonResult<void> read_json_buffered(const JsonCapture& capture, JsonReadFn read);
+
+// --- Document trees ---------------------------------------------------------------------
+
+// Any JSON value into a document tree (the last of repeated keys wins).
+JsonResult<void> json_read(JsonIn& in, nlohmann::json& out);
+// JSON text into a document tree, with this reader's checks and error texts.
+JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out);
+// A document tree as text through `w`: members in the tree's (ascending) order, numbers in
+// the writer's exact text. A non-finite number fails the writer.
+void json_write_tree(JsonWriter& w, const nlohmann::json& tree);
 
 namespace json_detail {
 template <class F>

@@ -1,0 +1,1627 @@
+#include "tabrix/core/json.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "tabrix/core/utf8.hpp"
+
+namespace tabrix::core {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kSinkChunk = 16 * 1024;
+
+// ---------------------------------------------------------------------------------------
+// Number text
+
+struct SciDigits {
+  char digits[20];
+  int count = 0;
+  int exp10 = 0;  // decimal exponent of the first digit
+  bool negative = false;
+};
+
+// Shortest round-trip digits of a finite double, via the standard library's exact
+// scientific form ("-1.2345e+67").
+SciDigits sci_digits(double x) noexcept {
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  SciDigits d;
+  const char* p = buf;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
+  }
+  while (p < r.ptr && *p != 'e') {
+    if (*p != '.') d.digits[d.count++] = *p;
+    ++p;
+  }
+  ++p;  // 'e'
+  bool eneg = *p == '-';
+  ++p;
+  int e = 0;
+  while (p < r.ptr) e = e * 10 + (*p++ - '0');
+  d.exp10 = eneg ? -e : e;
+  return d;
+}
+
+char* put_uint(char* o, unsigned v) noexcept {
+  return std::to_chars(o, o + 12, v).ptr;
+}
+
+}  // namespace
+
+std::size_t json_number_text(double x, char* out) noexcept {
+  const SciDigits d = sci_digits(x);
+  char* o = out;
+  if (d.negative) *o++ = '-';
+  const int e = d.exp10;
+  const int n = d.count;
+  if (e >= -5 && e <= 15) {
+    if (e >= 0) {
+      if (n <= e + 1) {
+        std::memcpy(o, d.digits, n);
+        o += n;
+        for (int i = n; i < e + 1; ++i) *o++ = '0';
+        *o++ = '.';
+        *o++ = '0';
+      } else {
+        std::memcpy(o, d.digits, e + 1);
+        o += e + 1;
+        *o++ = '.';
+        std::memcpy(o, d.digits + e + 1, n - e - 1);
+        o += n - e - 1;
+      }
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -e - 1; ++i) *o++ = '0';
+      std::memcpy(o, d.digits, n);
+      o += n;
+    }
+  } else {
+    *o++ = d.digits[0];
+    if (n > 1) {
+      *o++ = '.';
+      std::memcpy(o, d.digits + 1, n - 1);
+      o += n - 1;
+    }
+    *o++ = 'e';
+    *o++ = e < 0 ? '-' : '+';
+    o = put_uint(o, static_cast<unsigned>(e < 0 ? -e : e));
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer
+
+JsonWriter::JsonWriter(std::string& out, JsonStyle style) : out_(&out), style_(style) {}
+
+JsonWriter::JsonWriter(JsonSink sink, JsonStyle style)
+    : out_(&buffer_), sink_(std::move(sink)), style_(style) {
+  buffer_.reserve(kSinkChunk + 1024);
+}
+
+JsonWriter::~JsonWriter() = default;
+
+void JsonWriter::fail(std::string message) {
+  if (error_.empty()) error_ = message.empty() ? std::string("write failed") : std::move(message);
+}
+
+void JsonWriter::flush_if_full() {
+  if (!sink_ || buffer_.size() < kSinkChunk || failed()) return;
+  auto r = sink_(buffer_);
+  buffer_.clear();
+  if (!r) fail(std::move(r.error()));
+}
+
+void JsonWriter::put(std::string_view s) {
+  if (failed()) return;
+  out_->append(s);
+  if (sink_) flush_if_full();
+}
+
+void JsonWriter::put(char c) {
+  if (failed()) return;
+  out_->push_back(c);
+  if (sink_) flush_if_full();
+}
+
+void JsonWriter::newline_indent() {
+  if (failed()) return;
+  out_->push_back('\n');
+  out_->append(static_cast<std::size_t>(depth_) * 2, ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (depth_ > 0) {
+    if (!first_) put(',');
+    if (style_ == JsonStyle::Pretty) newline_indent();
+  }
+  first_ = false;
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  put('{');
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::end_object() {
+  --depth_;
+  if (!first_ && style_ == JsonStyle::Pretty) newline_indent();
+  put('}');
+  first_ = false;
+}
+
+void JsonWriter::begin_array() {
+  before_value();
+  put('[');
+  ++depth_;
+  first_ = true;
+}
+
+void JsonWriter::end_array() {
+  --depth_;
+  if (!first_ && style_ == JsonStyle::Pretty) newline_indent();
+  put(']');
+  first_ = false;
+}
+
+namespace {
+
+// 0: written as it is; 1: two-character escape; 2: \u00xx; 3: start of a multi-byte
+// character (checked).
+constexpr auto kEscapeClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 2;
+  t['\b'] = t['\t'] = t['\n'] = t['\f'] = t['\r'] = 1;
+  t['"'] = t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 3;
+  return t;
+}();
+
+char short_escape(unsigned char c) {
+  switch (c) {
+    case '\b':
+      return 'b';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\f':
+      return 'f';
+    case '\r':
+      return 'r';
+    default:
+      return static_cast<char>(c);  // '"' and '\\'
+  }
+}
+
+}  // namespace
+
+void JsonWriter::key(std::string_view name) {
+  if (depth_ > 0) {
+    if (!first_) put(',');
+    if (style_ == JsonStyle::Pretty) newline_indent();
+  }
+  first_ = false;
+  write_quoted(name);
+  put(style_ == JsonStyle::Pretty ? std::string_view(": ") : std::string_view(":"));
+  after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view s) {
+  before_value();
+  write_quoted(s);
+}
+
+void JsonWriter::write_quoted(std::string_view s) {
+  if (failed()) return;
+  std::string& o = *out_;
+  o.push_back('"');
+  std::size_t run = 0;
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::uint8_t cls = kEscapeClass[c];
+    if (cls == 0) {
+      ++i;
+      continue;
+    }
+    if (cls == 3) {
+      const Utf8Char u = utf8_decode(s, i);
+      if (u.length == 0) {
+        fail("cannot write text that is not valid UTF-8");
+        return;
+      }
+      i += u.length;
+      continue;
+    }
+    o.append(s.data() + run, i - run);
+    o.push_back('\\');
+    if (cls == 1) {
+      o.push_back(short_escape(c));
+    } else {
+      static constexpr char hex[] = "0123456789abcdef";
+      const char esc[5] = {'u', '0', '0', hex[c >> 4], hex[c & 15]};
+      o.append(esc, 5);
+    }
+    run = ++i;
+  }
+  o.append(s.data() + run, n - run);
+  o.push_back('"');
+  if (sink_) flush_if_full();
+}
+
+void JsonWriter::null() {
+  before_value();
+  put("null");
+}
+
+void JsonWriter::boolean(bool b) {
+  before_value();
+  put(b ? std::string_view("true") : std::string_view("false"));
+}
+
+void JsonWriter::number(double x) {
+  before_value();
+  if (!std::isfinite(x)) {
+    fail("cannot write a non-finite number");
+    return;
+  }
+  char buf[32];
+  put(std::string_view(buf, json_number_text(x, buf)));
+}
+
+void JsonWriter::integer(std::int64_t v) {
+  before_value();
+  char buf[24];
+  put(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+}
+
+void JsonWriter::integer(std::uint64_t v) {
+  before_value();
+  char buf[24];
+  put(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+}
+
+void JsonWriter::raw(std::string_view json) {
+  before_value();
+  put(json);
+}
+
+JsonResult<void> JsonWriter::finish() {
+  if (sink_ && !failed() && !buffer_.empty()) {
+    auto r = sink_(buffer_);
+    buffer_.clear();
+    if (!r) fail(std::move(r.error()));
+  }
+  if (failed()) return std::unexpected(error_);
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Error texts
+
+namespace {
+
+void append_debug_quoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F)
+          out.append(fmt::format("\\u{{{:x}}}", c));
+        else
+          out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+}
+
+std::string describe_float(double x) {
+  char buf[32];
+  return fmt::format("floating point `{}`", std::string_view(buf, json_number_text(x, buf)));
+}
+
+std::string describe_number(const JsonNumber& n) {
+  switch (n.kind) {
+    case JsonNumber::Kind::U64:
+      return fmt::format("integer `{}`", n.u);
+    case JsonNumber::Kind::I64:
+      return fmt::format("integer `{}`", n.i);
+    default:
+      return describe_float(n.f);
+  }
+}
+
+}  // namespace
+
+std::string json_describe(const JsonScalar& s) {
+  switch (s.type) {
+    case JsonType::Null:
+      return "null";
+    case JsonType::Bool:
+      return s.boolean ? "boolean `true`" : "boolean `false`";
+    case JsonType::Number:
+      return describe_number(s.number);
+    case JsonType::String: {
+      std::string out = "string ";
+      append_debug_quoted(out, s.text);
+      return out;
+    }
+    case JsonType::Array:
+      return "sequence";
+    case JsonType::Object:
+      return "map";
+  }
+  return "value";
+}
+
+std::string json_invalid_type(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string json_invalid_value(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string json_invalid_length(std::size_t length, std::string_view expected) {
+  return fmt::format("invalid length {}, expected {}", length, expected);
+}
+
+std::string json_missing_field(std::string_view name) {
+  return fmt::format("missing field `{}`", name);
+}
+
+std::string json_duplicate_field(std::string_view name) {
+  return fmt::format("duplicate field `{}`", name);
+}
+
+std::string json_unknown_variant(std::string_view found, std::span<const std::string_view> names) {
+  std::string out = fmt::format("unknown variant `{}`, ", found);
+  switch (names.size()) {
+    case 0:
+      out += "there are no variants";
+      break;
+    case 1:
+      out += fmt::format("expected `{}`", names[0]);
+      break;
+    case 2:
+      out += fmt::format("expected `{}` or `{}`", names[0], names[1]);
+      break;
+    default:
+      out += "expected one of ";
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += fmt::format("`{}`", names[i]);
+      }
+  }
+  return out;
+}
+
+std::string json_invalid_type(JsonIn& in, std::string_view expected) {
+  auto t = in.peek();
+  if (!t) return std::move(t.error());
+  if (*t == JsonType::Array) return json_invalid_type("sequence", expected);
+  if (*t == JsonType::Object) return json_invalid_type("map", expected);
+  auto s = in.take_scalar();
+  if (!s) return std::move(s.error());
+  return json_invalid_type(json_describe(*s), expected);
+}
+
+namespace {
+
+std::string expected_in_seq(std::size_t n) {
+  return n == 1 ? std::string("1 element in sequence") : fmt::format("{} elements in sequence", n);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text input
+
+bool is_ws(char c) noexcept {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decides, for a number text from_chars found out of range, whether it is too large (as
+// opposed to too small, which reads as zero).
+bool decimal_too_large(const char* s, const char* e) noexcept {
+  if (s < e && *s == '-') ++s;
+  long long exp10 = 0;
+  bool found = false;
+  long long int_len = 0;
+  const char* p = s;
+  while (p < e && is_digit(*p)) {
+    if (!found && *p != '0') {
+      found = true;
+      exp10 = -int_len;  // adjusted by the integer length below
+    }
+    ++int_len;
+    ++p;
+  }
+  if (found) exp10 += int_len - 1;
+  if (p < e && *p == '.') {
+    ++p;
+    long long j = 0;
+    while (p < e && is_digit(*p)) {
+      if (!found && *p != '0') {
+        found = true;
+        exp10 = -(j + 1);
+      }
+      ++j;
+      ++p;
+    }
+  }
+  if (!found) return false;
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool neg = false;
+    if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
+    long long x = 0;
+    while (p < e && is_digit(*p)) {
+      if (x < 1'000'000'000) x = x * 10 + (*p - '0');
+      ++p;
+    }
+    exp10 += neg ? -x : x;
+  }
+  return exp10 > 0;
+}
+
+class TextIn final : public JsonIn {
+ public:
+  TextIn(std::string_view text, bool buffered) noexcept
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        buffered_(buffered) {}
+
+  JsonInputKind input_kind() const noexcept override {
+    return buffered_ ? JsonInputKind::Buffered : JsonInputKind::Text;
+  }
+
+  JsonResult<JsonType> peek() override {
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    switch (*p_) {
+      case 'n':
+        return JsonType::Null;
+      case 't':
+      case 'f':
+        return JsonType::Bool;
+      case '"':
+        return JsonType::String;
+      case '[':
+        return JsonType::Array;
+      case '{':
+        return JsonType::Object;
+      default:
+        if (*p_ == '-' || is_digit(*p_)) return JsonType::Number;
+        return std::unexpected(error_at(p_, "expected value"));
+    }
+  }
+
+  JsonResult<JsonScalar> take_scalar() override {
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    JsonScalar s;
+    switch (*p_) {
+      case 'n':
+        s.type = JsonType::Null;
+        if (auto r = literal("null"); !r) return std::unexpected(std::move(r.error()));
+        return s;
+      case 't':
+        s.type = JsonType::Bool;
+        s.boolean = true;
+        if (auto r = literal("true"); !r) return std::unexpected(std::move(r.error()));
+        return s;
+      case 'f':
+        s.type = JsonType::Bool;
+        if (auto r = literal("false"); !r) return std::unexpected(std::move(r.error()));
+        return s;
+      case '"': {
+        s.type = JsonType::String;
+        ++p_;
+        auto r = parse_string();
+        if (!r) return std::unexpected(std::move(r.error()));
+        s.text = *r;
+        return s;
+      }
+      default:
+        if (*p_ == '-' || is_digit(*p_)) {
+          s.type = JsonType::Number;
+          auto r = parse_number();
+          if (!r) return std::unexpected(std::move(r.error()));
+          s.number = *r;
+          return s;
+        }
+        return std::unexpected(error_at(p_, "expected value"));
+    }
+  }
+
+  JsonResult<void> begin_array() override { return open('['); }
+  JsonResult<void> begin_object() override { return open('{'); }
+
+  JsonResult<bool> next_element() override {
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a list"));
+    if (first_) {
+      first_ = false;
+      if (*p_ == ']') return close();
+      return true;
+    }
+    if (*p_ == ',') {
+      ++p_;
+      skip_ws();
+      if (p_ < end_ && *p_ == ']') return std::unexpected(error_at(p_, "trailing comma"));
+      return true;
+    }
+    if (*p_ == ']') return close();
+    return std::unexpected(error_at(p_, "expected `,` or `]`"));
+  }
+
+  JsonResult<void> finish_array(std::size_t taken) override {
+    if (buffered_) {
+      std::size_t count = taken;
+      for (;;) {
+        auto more = next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        if (auto r = skip_value(); !r) return r;
+        ++count;
+      }
+      if (count != taken)
+        return std::unexpected(json_invalid_length(count, expected_in_seq(taken)));
+      return {};
+    }
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a list"));
+    if (*p_ == ']') {
+      first_ = false;
+      close();
+      return {};
+    }
+    if (*p_ == ',' && !first_) {
+      ++p_;
+      skip_ws();
+      if (p_ < end_ && *p_ == ']') return std::unexpected(error_at(p_, "trailing comma"));
+    }
+    return std::unexpected(error_at(p_, "trailing characters"));
+  }
+
+  JsonResult<std::optional<std::string_view>> next_key() override {
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing an object"));
+    if (first_) {
+      first_ = false;
+      if (*p_ == '}') {
+        close();
+        return std::nullopt;
+      }
+    } else if (*p_ == ',') {
+      ++p_;
+      skip_ws();
+      if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing an object"));
+      if (*p_ == '}') return std::unexpected(error_at(p_, "trailing comma"));
+    } else if (*p_ == '}') {
+      close();
+      return std::nullopt;
+    } else {
+      return std::unexpected(error_at(p_, "expected `,` or `}`"));
+    }
+    auto k = key_and_colon();
+    if (!k) return std::unexpected(std::move(k.error()));
+    return *k;
+  }
+
+  JsonResult<void> skip_value() override;
+
+  JsonResult<JsonCapture> capture_value() override {
+    skip_ws();
+    const char* start = p_;
+    if (auto r = skip_value(); !r) return std::unexpected(std::move(r.error()));
+    return JsonCapture::of_text(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+  }
+
+  std::string syntax_error(std::string_view message) override {
+    skip_ws();
+    return error_at(p_, message);
+  }
+
+  // Where reading stopped, for errors that are not syntax errors.
+  std::size_t stop_offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
+  std::optional<std::size_t> syntax_error_end() const noexcept { return error_end_; }
+
+  // Refuses anything but white space after the document's one value.
+  JsonResult<void> expect_end() {
+    skip_ws();
+    if (p_ != end_) return std::unexpected(error_at(p_, "trailing characters"));
+    return {};
+  }
+
+  std::string with_position(std::string message) const {
+    const std::size_t end = error_end_ ? *error_end_ : stop_offset();
+    const std::string_view before(begin_, end);
+    const std::size_t nl = before.rfind('\n');
+    const std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < line_start; ++i) line += before[i] == '\n';
+    return fmt::format("{} at line {} column {}", message, line, end - line_start);
+  }
+
+ private:
+  void skip_ws() noexcept {
+    while (p_ < end_ && is_ws(*p_)) ++p_;
+  }
+
+  // A syntax error at `at`: its place is the column of that character (or the end).
+  std::string error_at(const char* at, std::string_view message) {
+    const auto size = static_cast<std::size_t>(end_ - begin_);
+    error_end_ = std::min(static_cast<std::size_t>(at - begin_) + 1, size);
+    return std::string(message);
+  }
+
+  std::string error_after(const char* at, std::string_view message) {
+    error_end_ = static_cast<std::size_t>(at - begin_);
+    return std::string(message);
+  }
+
+  JsonResult<void> open(char bracket) {
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    if (*p_ != bracket)
+      return std::unexpected(error_at(p_, bracket == '[' ? "expected `[`" : "expected `{`"));
+    if (depth_ >= kJsonMaxDepth) return std::unexpected(error_at(p_, "recursion limit exceeded"));
+    ++depth_;
+    ++p_;
+    first_ = true;
+    return {};
+  }
+
+  bool close() noexcept {
+    ++p_;
+    --depth_;
+    first_ = false;
+    return false;
+  }
+
+  JsonResult<void> literal(std::string_view word) {
+    for (char c : word) {
+      if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+      if (*p_ != c) return std::unexpected(error_at(p_, "invalid literal"));
+      ++p_;
+    }
+    return {};
+  }
+
+  JsonResult<std::string_view> key_and_colon() {
+    if (*p_ != '"') return std::unexpected(error_at(p_, "key must be a string"));
+    ++p_;
+    auto k = parse_string();
+    if (!k) return k;
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing an object"));
+    if (*p_ != ':') return std::unexpected(error_at(p_, "expected `:`"));
+    ++p_;
+    return k;
+  }
+
+  JsonResult<std::string_view> parse_string();
+  JsonResult<void> parse_escape(std::string& out);
+  JsonResult<JsonNumber> parse_number();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_ = 0;
+  bool first_ = false;
+  bool buffered_;
+  std::optional<std::size_t> error_end_;
+  std::string scratch_;
+};
+
+// Eight bytes at a time: true when any of them ends the plain part of a string (a quote, a
+// backslash, a control character or a non-ASCII byte).
+inline bool word_has_special(std::uint64_t w) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t highs = 0x8080808080808080ull;
+  const std::uint64_t quote = w ^ (ones * '"');
+  const std::uint64_t slash = w ^ (ones * '\\');
+  const std::uint64_t has_quote = (quote - ones) & ~quote;
+  const std::uint64_t has_slash = (slash - ones) & ~slash;
+  const std::uint64_t has_ctrl = w - ones * 0x20;
+  return ((has_quote | has_slash | has_ctrl | w) & highs) != 0;
+}
+
+JsonResult<std::string_view> TextIn::parse_string() {
+  const char* start = p_;
+  bool escaped = false;
+  for (;;) {
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      if (word_has_special(w)) break;
+      p_ += 8;
+    }
+    while (p_ < end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++p_;
+    }
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a string"));
+    const auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      std::string_view out;
+      if (escaped) {
+        scratch_.append(start, static_cast<std::size_t>(p_ - start));
+        out = scratch_;
+      } else {
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      }
+      ++p_;
+      return out;
+    }
+    if (c >= 0x80) {
+      const Utf8Char u = utf8_decode(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+      if (u.length == 0) return std::unexpected(error_at(p_, "invalid UTF-8 in string"));
+      p_ += u.length;
+      continue;
+    }
+    if (c < 0x20)
+      return std::unexpected(
+          error_at(p_, "control character (\\u0000-\\u001F) found while parsing a string"));
+    // A backslash: from here on the text is built in the scratch buffer.
+    if (!escaped) {
+      escaped = true;
+      scratch_.clear();
+    }
+    scratch_.append(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    if (auto r = parse_escape(scratch_); !r) return std::unexpected(std::move(r.error()));
+    start = p_;
+  }
+}
+
+JsonResult<void> TextIn::parse_escape(std::string& out) {
+  if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a string"));
+  const char c = *p_++;
+  switch (c) {
+    case '"':
+      out.push_back('"');
+      return {};
+    case '\\':
+      out.push_back('\\');
+      return {};
+    case '/':
+      out.push_back('/');
+      return {};
+    case 'b':
+      out.push_back('\b');
+      return {};
+    case 'f':
+      out.push_back('\f');
+      return {};
+    case 'n':
+      out.push_back('\n');
+      return {};
+    case 'r':
+      out.push_back('\r');
+      return {};
+    case 't':
+      out.push_back('\t');
+      return {};
+    case 'u':
+      break;
+    default:
+      return std::unexpected(error_at(p_ - 1, "invalid escape"));
+  }
+  auto hex4 = [&]() -> JsonResult<std::uint32_t> {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a string"));
+      const int h = hex_value(*p_);
+      if (h < 0) return std::unexpected(error_at(p_, "invalid escape"));
+      v = v * 16 + static_cast<std::uint32_t>(h);
+      ++p_;
+    }
+    return v;
+  };
+  auto first = hex4();
+  if (!first) return std::unexpected(std::move(first.error()));
+  std::uint32_t code = *first;
+  if (code >= 0xDC00 && code <= 0xDFFF)
+    return std::unexpected(error_after(p_, "lone trailing surrogate in hex escape"));
+  if (code >= 0xD800 && code <= 0xDBFF) {
+    // Text must stay valid UTF-8, so a leading surrogate needs its partner right here.
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+      return std::unexpected(error_after(p_, "lone leading surrogate in hex escape"));
+    p_ += 2;
+    auto second = hex4();
+    if (!second) return std::unexpected(std::move(second.error()));
+    if (*second < 0xDC00 || *second > 0xDFFF)
+      return std::unexpected(error_after(p_, "lone leading surrogate in hex escape"));
+    code = 0x10000 + ((code - 0xD800) << 10) + (*second - 0xDC00);
+  }
+  utf8_append(out, static_cast<char32_t>(code));
+  return {};
+}
+
+JsonResult<JsonNumber> TextIn::parse_number() {
+  const char* start = p_;
+  bool negative = false;
+  if (*p_ == '-') {
+    negative = true;
+    ++p_;
+  }
+  if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+  std::uint64_t sig = 0;
+  bool overflow = false;
+  if (*p_ == '0') {
+    ++p_;
+    if (p_ < end_ && is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+  } else if (is_digit(*p_)) {
+    while (p_ < end_ && is_digit(*p_)) {
+      const auto d = static_cast<std::uint64_t>(*p_ - '0');
+      if (!overflow &&
+          (__builtin_mul_overflow(sig, 10u, &sig) || __builtin_add_overflow(sig, d, &sig)))
+        overflow = true;
+      ++p_;
+    }
+  } else {
+    return std::unexpected(error_at(p_, "invalid number"));
+  }
+  bool is_float = false;
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    is_float = true;
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    is_float = true;
+  }
+  if (!is_float && !overflow) {
+    if (!negative) return JsonNumber::from_u64(sig);
+    // -0 has no integer form that keeps its sign.
+    if (sig == 0) return JsonNumber::from_f64(-0.0);
+    if (sig <= (std::uint64_t{1} << 63))
+      return JsonNumber::from_i64(static_cast<std::int64_t>(~sig + 1));
+  }
+  double x = 0;
+  const auto r = std::from_chars(start, p_, x);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (decimal_too_large(start, p_))
+      return std::unexpected(error_after(p_, "number out of range"));
+    x = negative ? -0.0 : 0.0;
+  } else if (r.ec != std::errc() || r.ptr != p_) {
+    return std::unexpected(error_at(start, "invalid number"));
+  }
+  return JsonNumber::from_f64(x);
+}
+
+JsonResult<void> TextIn::skip_value() {
+  // Walks nested containers with a bit per level (set: object) instead of recursion, so
+  // crafted input cannot exhaust the stack; the depth limit still applies.
+  std::uint64_t is_object[2] = {0, 0};
+  int level = 0;
+  auto top_is_object = [&] {
+    const int i = level - 1;
+    return ((is_object[i >> 6] >> (i & 63)) & 1) != 0;
+  };
+  for (;;) {
+    // A value starts here.
+    skip_ws();
+    if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+    bool value_done = true;
+    if (*p_ == '[' || *p_ == '{') {
+      const bool obj = *p_ == '{';
+      if (depth_ + level >= kJsonMaxDepth)
+        return std::unexpected(error_at(p_, "recursion limit exceeded"));
+      if (obj)
+        is_object[level >> 6] |= std::uint64_t{1} << (level & 63);
+      else
+        is_object[level >> 6] &= ~(std::uint64_t{1} << (level & 63));
+      ++level;
+      ++p_;
+      skip_ws();
+      if (p_ == end_)
+        return std::unexpected(
+            error_at(end_, obj ? "EOF while parsing an object" : "EOF while parsing a list"));
+      if (*p_ == (obj ? '}' : ']')) {
+        ++p_;
+        --level;
+      } else {
+        if (obj) {
+          if (auto k = key_and_colon(); !k) return std::unexpected(std::move(k.error()));
+        }
+        value_done = false;
+      }
+    } else {
+      if (auto s = take_scalar(); !s) return std::unexpected(std::move(s.error()));
+    }
+    if (!value_done) continue;
+    // After a value: close containers or move on to the next member.
+    for (;;) {
+      if (level == 0) return {};
+      const bool obj = top_is_object();
+      skip_ws();
+      if (p_ == end_)
+        return std::unexpected(
+            error_at(end_, obj ? "EOF while parsing an object" : "EOF while parsing a list"));
+      if (*p_ == ',') {
+        ++p_;
+        skip_ws();
+        if (p_ < end_ && *p_ == (obj ? '}' : ']'))
+          return std::unexpected(error_at(p_, "trailing comma"));
+        if (obj) {
+          if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing an object"));
+          if (auto k = key_and_colon(); !k) return std::unexpected(std::move(k.error()));
+        }
+        break;
+      }
+      if (*p_ == (obj ? '}' : ']')) {
+        ++p_;
+        --level;
+        continue;
+      }
+      return std::unexpected(error_at(p_, obj ? "expected `,` or `}`" : "expected `,` or `]`"));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tree input
+
+class TreeIn final : public JsonIn {
+ public:
+  TreeIn(const Json& root, bool buffered) noexcept : cur_(&root), buffered_(buffered) {}
+
+  JsonInputKind input_kind() const noexcept override {
+    return buffered_ ? JsonInputKind::Buffered : JsonInputKind::Tree;
+  }
+
+  JsonResult<JsonType> peek() override {
+    if (!cur_) return std::unexpected(std::string("no value to read"));
+    switch (cur_->type()) {
+      case Json::value_t::null:
+        return JsonType::Null;
+      case Json::value_t::boolean:
+        return JsonType::Bool;
+      case Json::value_t::number_integer:
+      case Json::value_t::number_unsigned:
+      case Json::value_t::number_float:
+        return JsonType::Number;
+      case Json::value_t::string:
+        return JsonType::String;
+      case Json::value_t::array:
+        return JsonType::Array;
+      case Json::value_t::object:
+        return JsonType::Object;
+      default:
+        return std::unexpected(std::string("unsupported value in JSON document"));
+    }
+  }
+
+  JsonResult<JsonScalar> take_scalar() override {
+    auto t = peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    JsonScalar s;
+    s.type = *t;
+    const Json& v = *cur_;
+    switch (*t) {
+      case JsonType::Null:
+        break;
+      case JsonType::Bool:
+        s.boolean = v.get<bool>();
+        break;
+      case JsonType::Number:
+        if (v.is_number_unsigned()) {
+          s.number = JsonNumber::from_u64(v.get<std::uint64_t>());
+        } else if (v.is_number_integer()) {
+          const auto i = v.get<std::int64_t>();
+          s.number = i >= 0 ? JsonNumber::from_u64(static_cast<std::uint64_t>(i))
+                            : JsonNumber::from_i64(i);
+        } else {
+          const double x = v.get<double>();
+          // A program-built tree can hold what no JSON text can.
+          if (!std::isfinite(x)) return std::unexpected(std::string("number out of range"));
+          s.number = JsonNumber::from_f64(x);
+        }
+        break;
+      case JsonType::String: {
+        const auto& str = v.get_ref<const Json::string_t&>();
+        if (!utf8_valid(str)) return std::unexpected(std::string("invalid UTF-8 in string"));
+        s.text = str;
+        break;
+      }
+      default:
+        return std::unexpected(std::string("expected value"));
+    }
+    cur_ = nullptr;
+    return s;
+  }
+
+  JsonResult<void> begin_array() override { return open(JsonType::Array); }
+  JsonResult<void> begin_object() override { return open(JsonType::Object); }
+
+  JsonResult<bool> next_element() override {
+    Frame& f = stack_[depth_ - 1];
+    const auto& arr = f.node->get_ref<const Json::array_t&>();
+    if (f.index < arr.size()) {
+      cur_ = &arr[f.index++];
+      return true;
+    }
+    --depth_;
+    return false;
+  }
+
+  JsonResult<void> finish_array(std::size_t taken) override {
+    Frame& f = stack_[depth_ - 1];
+    const std::size_t size = f.node->get_ref<const Json::array_t&>().size();
+    if (f.index < size) {
+      return std::unexpected(json_invalid_length(
+          size, buffered_ ? expected_in_seq(taken) : std::string("fewer elements in array")));
+    }
+    --depth_;
+    return {};
+  }
+
+  JsonResult<std::optional<std::string_view>> next_key() override {
+    Frame& f = stack_[depth_ - 1];
+    const auto& obj = f.node->get_ref<const Json::object_t&>();
+    if (f.it == obj.end()) {
+      --depth_;
+      return std::nullopt;
+    }
+    const std::string& key = f.it->first;
+    if (!utf8_valid(key)) return std::unexpected(std::string("invalid UTF-8 in string"));
+    cur_ = &f.it->second;
+    ++f.it;
+    return std::string_view(key);
+  }
+
+  JsonResult<void> skip_value() override {
+    if (!cur_) return std::unexpected(std::string("no value to read"));
+    cur_ = nullptr;
+    return {};
+  }
+
+  JsonResult<JsonCapture> capture_value() override {
+    if (!cur_) return std::unexpected(std::string("no value to read"));
+    auto c = JsonCapture::of_tree(*cur_);
+    cur_ = nullptr;
+    return c;
+  }
+
+  std::string syntax_error(std::string_view message) override { return std::string(message); }
+
+ private:
+  struct Frame {
+    const Json* node;
+    std::size_t index;
+    Json::object_t::const_iterator it;
+  };
+
+  JsonResult<void> open(JsonType type) {
+    auto t = peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t != type)
+      return std::unexpected(
+          std::string(type == JsonType::Array ? "expected `[`" : "expected `{`"));
+    if (depth_ >= kJsonMaxDepth) return std::unexpected(std::string("recursion limit exceeded"));
+    Frame& f = stack_[depth_++];
+    f.node = cur_;
+    f.index = 0;
+    if (type == JsonType::Object) f.it = cur_->get_ref<const Json::object_t&>().begin();
+    cur_ = nullptr;
+    return {};
+  }
+
+  const Json* cur_;
+  bool buffered_;
+  int depth_ = 0;
+  Frame stack_[kJsonMaxDepth];
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Entry points
+
+JsonResult<void> read_json_text(std::string_view text, JsonReadFn read) {
+  TextIn in(text, false);
+  auto r = read(in);
+  if (r) r = in.expect_end();
+  if (!r) return std::unexpected(in.with_position(std::move(r.error())));
+  return {};
+}
+
+JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read) {
+  TreeIn in(tree, false);
+  return read(in);
+}
+
+JsonResult<void> read_json_buffered(const JsonCapture& capture, JsonReadFn read) {
+  if (capture.tree()) {
+    TreeIn in(*capture.tree(), true);
+    return read(in);
+  }
+  TextIn in(capture.text(), true);
+  return read(in);
+}
+
+// ---------------------------------------------------------------------------------------
+// Primitive readers
+
+namespace {
+
+JsonResult<JsonNumber> take_number(JsonIn& in, std::string_view expected) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Number) return std::unexpected(json_invalid_type(in, expected));
+  auto s = in.take_scalar();
+  if (!s) return std::unexpected(std::move(s.error()));
+  return s->number;
+}
+
+template <class T>
+JsonResult<T> take_typed(JsonIn& in, JsonType type, std::string_view expected) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != type) return std::unexpected(json_invalid_type(in, expected));
+  auto s = in.take_scalar();
+  if (!s) return std::unexpected(std::move(s.error()));
+  if constexpr (std::is_same_v<T, bool>)
+    return s->boolean;
+  else if constexpr (std::is_same_v<T, std::string_view>)
+    return s->text;
+  else
+    return {};
+}
+
+std::string integer_text(const JsonNumber& n) {
+  return n.kind == JsonNumber::Kind::U64 ? fmt::format("integer `{}`", n.u)
+                                         : fmt::format("integer `{}`", n.i);
+}
+
+}  // namespace
+
+JsonResult<std::uint64_t> read_json_unsigned(JsonIn& in, std::uint64_t max,
+                                             std::string_view expected) {
+  auto n = take_number(in, expected);
+  if (!n) return std::unexpected(std::move(n.error()));
+  switch (n->kind) {
+    case JsonNumber::Kind::U64:
+      if (n->u > max) return std::unexpected(json_invalid_value(integer_text(*n), expected));
+      return n->u;
+    case JsonNumber::Kind::I64:
+      return std::unexpected(json_invalid_value(integer_text(*n), expected));
+    default:
+      return std::unexpected(json_invalid_type(describe_float(n->f), expected));
+  }
+}
+
+JsonResult<std::int64_t> read_json_signed(JsonIn& in, std::int64_t min, std::int64_t max,
+                                          std::string_view expected) {
+  auto n = take_number(in, expected);
+  if (!n) return std::unexpected(std::move(n.error()));
+  switch (n->kind) {
+    case JsonNumber::Kind::U64:
+      if (n->u > static_cast<std::uint64_t>(max))
+        return std::unexpected(json_invalid_value(integer_text(*n), expected));
+      return static_cast<std::int64_t>(n->u);
+    case JsonNumber::Kind::I64:
+      if (n->i < min || n->i > max)
+        return std::unexpected(json_invalid_value(integer_text(*n), expected));
+      return n->i;
+    default:
+      return std::unexpected(json_invalid_type(describe_float(n->f), expected));
+  }
+}
+
+JsonResult<double> read_json_f64(JsonIn& in, std::string_view expected) {
+  auto n = take_number(in, expected);
+  if (!n) return std::unexpected(std::move(n.error()));
+  return n->to_double();
+}
+
+JsonResult<float> read_json_f32(JsonIn& in) {
+  auto n = take_number(in, "f32");
+  if (!n) return std::unexpected(std::move(n.error()));
+  switch (n->kind) {
+    case JsonNumber::Kind::U64:
+      return static_cast<float>(n->u);
+    case JsonNumber::Kind::I64:
+      return static_cast<float>(n->i);
+    default:
+      break;
+  }
+  const double x = n->f;
+  // Halfway between FLT_MAX and the next power of two rounds to infinity; converting such
+  // a double with a cast would be undefined.
+  constexpr double kOverflow = 0x1.ffffffp+127;
+  if (x >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (x <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
+JsonResult<bool> read_json_bool(JsonIn& in) {
+  return take_typed<bool>(in, JsonType::Bool, "a boolean");
+}
+
+JsonResult<std::string_view> read_json_str(JsonIn& in, std::string_view expected) {
+  return take_typed<std::string_view>(in, JsonType::String, expected);
+}
+
+JsonResult<void> read_json_null(JsonIn& in, std::string_view expected) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Null) return std::unexpected(json_invalid_type(in, expected));
+  auto s = in.take_scalar();
+  if (!s) return std::unexpected(std::move(s.error()));
+  return {};
+}
+
+namespace {
+
+template <class T, class R>
+JsonResult<void> assign(JsonResult<R> r, T& out) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  out = static_cast<T>(*r);
+  return {};
+}
+
+}  // namespace
+
+JsonResult<void> json_read(JsonIn& in, bool& out) {
+  return assign(read_json_bool(in), out);
+}
+JsonResult<void> json_read(JsonIn& in, double& out) {
+  return assign(read_json_f64(in), out);
+}
+JsonResult<void> json_read(JsonIn& in, float& out) {
+  return assign(read_json_f32(in), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::uint8_t& out) {
+  return assign(read_json_unsigned(in, UINT8_MAX, "u8"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::uint16_t& out) {
+  return assign(read_json_unsigned(in, UINT16_MAX, "u16"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::uint32_t& out) {
+  return assign(read_json_unsigned(in, UINT32_MAX, "u32"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::uint64_t& out) {
+  return assign(read_json_unsigned(in, UINT64_MAX, "u64"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::int32_t& out) {
+  return assign(read_json_signed(in, INT32_MIN, INT32_MAX, "i32"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::int64_t& out) {
+  return assign(read_json_signed(in, INT64_MIN, INT64_MAX, "i64"), out);
+}
+JsonResult<void> json_read(JsonIn& in, std::string& out) {
+  auto s = read_json_str(in);
+  if (!s) return std::unexpected(std::move(s.error()));
+  out.assign(*s);
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Variants
+
+namespace {
+
+JsonResult<std::size_t> find_variant(std::string_view name,
+                                     std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return i;
+  return std::unexpected(json_unknown_variant(name, names));
+}
+
+}  // namespace
+
+JsonResult<std::size_t> read_json_variant_identifier(JsonIn& in,
+                                                     std::span<const std::string_view> names) {
+  auto s = read_json_str(in, "variant identifier");
+  if (!s) return std::unexpected(std::move(s.error()));
+  return find_variant(*s, names);
+}
+
+JsonResult<std::size_t> read_json_unit_variant(JsonIn& in,
+                                               std::span<const std::string_view> names) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::String) {
+    auto s = in.take_scalar();
+    if (!s) return std::unexpected(std::move(s.error()));
+    return find_variant(s->text, names);
+  }
+  const bool text = in.input_kind() == JsonInputKind::Text;
+  if (*t != JsonType::Object) {
+    if (text) return std::unexpected(in.syntax_error("expected string or map"));
+    return std::unexpected(json_invalid_type(in, "string or map"));
+  }
+  static constexpr std::string_view kSingleKey = "map with a single key";
+  if (auto r = in.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  auto key = in.next_key();
+  if (!key) return std::unexpected(std::move(key.error()));
+  if (!*key) {
+    if (text) return std::unexpected(in.syntax_error("expected map with a single key"));
+    return std::unexpected(json_invalid_value("map", kSingleKey));
+  }
+  if (text) {
+    // Text is read once: the name is judged before its value, and a second key is a
+    // syntax error where it stands.
+    auto idx = find_variant(**key, names);
+    if (!idx) return idx;
+    if (auto r = read_json_null(in); !r) return std::unexpected(std::move(r.error()));
+    auto more = in.next_key();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (*more) return std::unexpected(in.syntax_error("expected map with a single key"));
+    return idx;
+  }
+  // A tree (or a captured value) is judged by its size first, like any map.
+  const std::string name(**key);
+  auto value = in.capture_value();
+  if (!value) return std::unexpected(std::move(value.error()));
+  auto more = in.next_key();
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (*more) return std::unexpected(json_invalid_value("map", kSingleKey));
+  auto idx = find_variant(name, names);
+  if (!idx) return idx;
+  if (auto r = read_json_buffered(*value, [](JsonIn& v) { return read_json_null(v); }); !r)
+    return std::unexpected(std::move(r.error()));
+  return idx;
+}
+
+// ---------------------------------------------------------------------------------------
+// Records
+
+JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name,
+                                  std::span<const JsonFieldRef> fields) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::Object) {
+    if (auto r = in.begin_object(); !r) return r;
+    // Most records have a handful of fields; larger ones fall back to the heap.
+    constexpr std::size_t kInline = 64;
+    bool seen_inline[kInline] = {};
+    std::vector<bool> seen_heap;
+    if (fields.size() > kInline) seen_heap.resize(fields.size());
+    auto seen = [&](std::size_t i) -> bool {
+      return fields.size() > kInline ? static_cast<bool>(seen_heap[i]) : seen_inline[i];
+    };
+    auto mark = [&](std::size_t i) {
+      if (fields.size() > kInline)
+        seen_heap[i] = true;
+      else
+        seen_inline[i] = true;
+    };
+    for (;;) {
+      auto key = in.next_key();
+      if (!key) return std::unexpected(std::move(key.error()));
+      if (!*key) break;
+      std::size_t i = 0;
+      while (i < fields.size() && fields[i].name != **key) ++i;
+      if (i == fields.size()) {
+        if (auto r = in.skip_value(); !r) return r;
+        continue;
+      }
+      if (seen(i)) return std::unexpected(json_duplicate_field(fields[i].name));
+      mark(i);
+      if (auto r = fields[i].read(in); !r) return r;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (!seen(i) && !fields[i].optional)
+        return std::unexpected(json_missing_field(fields[i].name));
+    return {};
+  }
+  if (*t == JsonType::Array) {
+    if (auto r = in.begin_array(); !r) return r;
+    bool ended = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!ended) {
+        auto more = in.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        ended = !*more;
+      }
+      if (ended) {
+        if (fields[i].optional) continue;
+        return std::unexpected(
+            json_invalid_length(i, fmt::format("struct {} with {} element{}", type_name,
+                                               fields.size(), fields.size() == 1 ? "" : "s")));
+      }
+      if (auto r = fields[i].read(in); !r) return r;
+    }
+    if (!ended) return in.finish_array(fields.size());
+    return {};
+  }
+  return std::unexpected(json_invalid_type(in, fmt::format("struct {}", type_name)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Document trees
+
+JsonResult<void> json_read(JsonIn& in, nlohmann::json& out) {
+  // Nesting is bounded by the input's depth limit, so recursion is safe here.
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  switch (*t) {
+    case JsonType::Array: {
+      if (auto r = in.begin_array(); !r) return r;
+      out = Json::array();
+      for (;;) {
+        auto more = in.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        Json item;
+        if (auto r = json_read(in, item); !r) return r;
+        out.push_back(std::move(item));
+      }
+    }
+    case JsonType::Object: {
+      if (auto r = in.begin_object(); !r) return r;
+      out = Json::object();
+      for (;;) {
+        auto key = in.next_key();
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (!*key) return {};
+        std::string name(**key);
+        Json item;
+        if (auto r = json_read(in, item); !r) return r;
+        out[std::move(name)] = std::move(item);  // the last of repeated keys wins
+      }
+    }
+    default:
+      break;
+  }
+  auto s = in.take_scalar();
+  if (!s) return std::unexpected(std::move(s.error()));
+  switch (s->type) {
+    case JsonType::Null:
+      out = nullptr;
+      break;
+    case JsonType::Bool:
+      out = s->boolean;
+      break;
+    case JsonType::String:
+      out = std::string(s->text);
+      break;
+    default:
+      switch (s->number.kind) {
+        case JsonNumber::Kind::U64:
+          out = s->number.u;
+          break;
+        case JsonNumber::Kind::I64:
+          out = s->number.i;
+          break;
+        default:
+          out = s->number.f;
+          break;
+      }
+  }
+  return {};
+}
+
+JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out) {
+  Json tree;
+  auto r = read_json_text(text, [&](JsonIn& in) { return json_read(in, tree); });
+  if (!r) return r;
+  out = std::move(tree);
+  return {};
+}
+
+void json_write_tree(JsonWriter& w, const nlohmann::json& tree) {
+  // Iterative: a program-built tree may be nested deeper than any stack allows.
+  struct Frame {
+    const Json* node;
+    std::size_t index;
+    Json::object_t::const_iterator it;
+  };
+  std::vector<Frame> stack;
+  const Json* next = &tree;
+  for (;;) {
+    if (next) {
+      const Json& v = *next;
+      next = nullptr;
+      switch (v.type()) {
+        case Json::value_t::array:
+          w.begin_array();
+          stack.push_back({&v, 0, {}});
+          break;
+        case Json::value_t::object:
+          w.begin_object();
+          stack.push_back({&v, 0, v.get_ref<const Json::object_t&>().begin()});
+          break;
+        case Json::value_t::boolean:
+          w.boolean(v.get<bool>());
+          break;
+        case Json::value_t::number_unsigned:
+          w.integer(v.get<std::uint64_t>());
+          break;
+        case Json::value_t::number_integer:
+          w.integer(v.get<std::int64_t>());
+          break;
+        case Json::value_t::number_float:
+          w.number(v.get<double>());
+          break;
+        case Json::value_t::string:
+          w.string(v.get_ref<const Json::string_t&>());
+          break;
+        default:
+          w.null();
+          break;
+      }
+    }
+    if (stack.empty() || w.failed()) return;
+    Frame& f = stack.back();
+    if (f.node->is_array()) {
+      const auto& arr = f.node->get_ref<const Json::array_t&>();
+      if (f.index < arr.size()) {
+        next = &arr[f.index++];
+      } else {
+        w.end_array();
+        stack.pop_back();
+      }
+    } else {
+      if (f.it != f.node->get_ref<const Json::object_t&>().end()) {
+        w.key(f.it->first);
+        next = &f.it->second;
+        ++f.it;
+      } else {
+        w.end_object();
+        stack.pop_back();
+      }
+    }
+  }
+}
+
+}  // namespace tabrix::core
