@@ -408,6 +408,25 @@ TEST(FormatCache, KeysAreExactBytesAndLongCodesBypass) {
   });
 }
 
+// Formats a number from a thread-local destructor that runs after the cache's own.
+struct FormatsAtThreadExit {
+  std::string* result = nullptr;
+  ~FormatsAtThreadExit() {
+    if (result) *result = parse_cache::get("0.0").format_number(2, k1900).first.text;
+  }
+};
+
+TEST(FormatCache, UsableWhileTheThreadEnds) {
+  std::string result;
+  on_fresh_thread([&] {
+    // Constructed before the cache, so destroyed after it.
+    thread_local FormatsAtThreadExit at_exit;
+    at_exit.result = &result;
+    (void)parse_cache::get("0.0");
+  });
+  EXPECT_EQ(result, "2.0");
+}
+
 TEST(FormatCache, EachThreadHasItsOwn) {
   const NumberFormat here = parse_cache::get("0.000");
   const NumberFormat::Inner* there = nullptr;
