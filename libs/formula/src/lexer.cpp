@@ -90,8 +90,8 @@ class Lexer {
   // Inside braces, the character that separates array columns, when it is not ",".
   bool is_col_sep(char32_t c) const noexcept { return comma_ && depth_ > 0 && c == '\\'; }
 
-  void push(Tok t, std::size_t start, std::size_t end) {
-    toks_.push_back(Token{std::move(t), start, end});
+  void push(const Tok& t, std::size_t start, std::size_t end) {
+    toks_.push_back(Token{t, start, end});
   }
 
   static LexError fail(std::string message, std::size_t offset) {
@@ -235,24 +235,31 @@ class Lexer {
     return fail("unexpected character `" + shown + "`", start);
   }
 
-  std::optional<LexError> text() {
-    const std::size_t start = i_;
-    std::size_t k = i_ + 1;
-    std::string out;
+  // The end of a literal closed by `quote`, where a doubled quote stands for one; npos
+  // when the text ends first. `doubled` tells whether any pair was met.
+  std::size_t closing_quote(std::size_t from, char quote, bool& doubled) const noexcept {
+    std::size_t k = from;
     while (true) {
-      const std::size_t q = s_.find('"', k);
-      if (q == std::string_view::npos) return fail("unterminated text", start);
-      out.append(s_.substr(k, q - k));
-      if (at(q + 1) == '"') {
-        out.push_back('"');
+      const std::size_t q = s_.find(quote, k);
+      if (q == std::string_view::npos) return q;
+      if (at(q + 1) == quote && q + 1 < s_.size()) {
+        doubled = true;
         k = q + 2;
         continue;
       }
-      k = q + 1;
-      break;
+      return q;
     }
-    push(Tok::make_text(std::move(out)), start, k);
-    i_ = k;
+  }
+
+  std::optional<LexError> text() {
+    const std::size_t start = i_;
+    bool doubled = false;
+    const std::size_t q = closing_quote(i_ + 1, '"', doubled);
+    if (q == std::string_view::npos) return fail("unterminated text", start);
+    Tok t = Tok::make_raw(TokKind::Text, s_.substr(start + 1, q - start - 1));
+    t.doubled = doubled;
+    push(t, start, q + 1);
+    i_ = q + 1;
     return {};
   }
 
@@ -276,27 +283,19 @@ class Lexer {
 
   std::optional<LexError> quoted_sheet() {
     const std::size_t start = i_;
-    std::size_t k = i_ + 1;
-    std::string name;
-    while (true) {
-      const std::size_t q = s_.find('\'', k);
-      if (q == std::string_view::npos) return fail("unterminated sheet name", start);
-      name.append(s_.substr(k, q - k));
-      if (at(q + 1) == '\'') {
-        name.push_back('\'');
-        k = q + 2;
-        continue;
-      }
-      k = q + 1;
-      break;
-    }
-    if (at(k) != '!' || k >= s_.size()) return fail("expected ! after sheet name", k);
+    bool doubled = false;
+    const std::size_t q = closing_quote(i_ + 1, '\'', doubled);
+    if (q == std::string_view::npos) return fail("unterminated sheet name", start);
+    const std::size_t k = q + 1;
+    if (k >= s_.size() || s_[k] != '!') return fail("expected ! after sheet name", k);
+    // Quotes never hide a ":", so the span splits the same before and after resolving them.
+    const std::string_view name = s_.substr(start + 1, q - start - 1);
     const std::size_t colon = name.find(':');
-    if (colon == std::string::npos) {
-      push(Tok::make_sheet(std::move(name)), start, k + 1);
-    } else {
-      push(Tok::make_span(name.substr(0, colon), name.substr(colon + 1)), start, k + 1);
-    }
+    Tok t = colon == std::string_view::npos
+                ? Tok::make_sheet(name)
+                : Tok::make_span(name.substr(0, colon), name.substr(colon + 1));
+    t.doubled = doubled;
+    push(t, start, k + 1);
     i_ = k + 1;
     return {};
   }
@@ -440,17 +439,18 @@ class Lexer {
         if (is_range_end(w) && !toks_.empty()) {
           const Tok& prev = toks_.back().tok;
           same_sheet_range =
-              prev.kind == TokKind::Sheet && !prev.has_last && same_name(second, prev.text);
+              prev.kind == TokKind::Sheet && !prev.has_last &&
+              (prev.doubled ? same_name(second, prev.text()) : same_name(second, prev.raw));
         }
         if (!same_sheet_range) {
-          push(Tok::make_span(std::string(w), std::string(second)), start, second_end + 1);
+          push(Tok::make_span(w, second), start, second_end + 1);
           i_ = second_end + 1;
           return {};
         }
       }
     }
     if (at(end) == '!' && end < s_.size()) {
-      push(Tok::make_sheet(std::string(w)), start, end + 1);
+      push(Tok::make_sheet(w), start, end + 1);
       i_ = end + 1;
       return {};
     }
@@ -561,24 +561,50 @@ std::string_view kind_name(TokKind k) noexcept {
 
 }  // namespace
 
-bool operator==(const Tok& a, const Tok& b) noexcept {
+namespace {
+
+std::string resolve_doubled(std::string_view s, char quote) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out.push_back(s[i]);
+    if (s[i] == quote && i + 1 < s.size() && s[i + 1] == quote) ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Tok::text() const {
+  if (!doubled) return std::string(raw);
+  return resolve_doubled(raw, kind == TokKind::Text ? '"' : '\'');
+}
+
+std::string Tok::last_name() const {
+  if (!doubled) return std::string(last);
+  return resolve_doubled(last, '\'');
+}
+
+bool operator==(const Tok& a, const Tok& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case TokKind::Number:
       return a.number == b.number;
-    case TokKind::Text:
-      return a.text == b.text;
     case TokKind::Bool:
       return a.boolean == b.boolean;
     case TokKind::Error:
       return a.error == b.error;
+    case TokKind::Text:
+      return !a.doubled && !b.doubled ? a.raw == b.raw : a.text() == b.text();
     case TokKind::Word:
     case TokKind::Func:
     case TokKind::Struct:
     case TokKind::Op:
       return a.raw == b.raw;
     case TokKind::Sheet:
-      return a.text == b.text && a.has_last == b.has_last && (!a.has_last || a.last == b.last);
+      if (a.has_last != b.has_last) return false;
+      if (!a.doubled && !b.doubled) return a.raw == b.raw && a.last == b.last;
+      return a.text() == b.text() && a.last_name() == b.last_name();
     case TokKind::Trim:
       return a.trim == b.trim;
     default:
@@ -596,7 +622,7 @@ std::string Tok::display() const {
       break;
     case TokKind::Text:
       out.push_back('(');
-      append_quoted(out, text);
+      append_quoted(out, doubled ? text() : raw);
       out.push_back(')');
       break;
     case TokKind::Bool:
@@ -617,11 +643,11 @@ std::string Tok::display() const {
       break;
     case TokKind::Sheet:
       out.push_back('(');
-      append_quoted(out, text);
+      append_quoted(out, doubled ? text() : raw);
       out += ", ";
       if (has_last) {
         out += "Some(";
-        append_quoted(out, last);
+        append_quoted(out, doubled ? last_name() : last);
         out.push_back(')');
       } else {
         out += "None";

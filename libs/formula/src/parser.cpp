@@ -124,6 +124,7 @@ class Parser {
         if (min_prec > kPrecPercent) break;
         cur_.advance();
         *lhs = Expr::unary(UnOp::Percent, std::move(*lhs));
+        ++nesting_nodes;
         if (depth_ + ++postfix_levels > kMaxNesting)
           return Fail(err("formula is nested too deeply"));
         continue;
@@ -134,6 +135,7 @@ class Parser {
         auto a = args();
         if (!a) return Fail(std::move(a.error()));
         *lhs = Expr::invoke(std::move(*lhs), std::move(*a));
+        ++nesting_nodes;
         if (depth_ + ++postfix_levels > kMaxNesting)
           return Fail(err("formula is nested too deeply"));
         continue;
@@ -171,7 +173,7 @@ class Parser {
       case TokKind::Error:
         return Expr::error(t.error);
       case TokKind::Text:
-        return Expr::text(std::string(t.text));
+        return Expr::text(t.text());
       case TokKind::Word: {
         const Token& next = cur_.peek();
         if (next.tok.kind == TokKind::Struct && !is_complete_cell(t.raw)) {
@@ -180,7 +182,7 @@ class Parser {
           if (!s) return Fail(ParseError{std::move(s.error()), next.start});
           return Expr::structured(std::move(*s));
         }
-        return reference_from_word(cur_, SheetSel::current(), t.raw);
+        return counted(reference_from_word(cur_, SheetSel::current(), t.raw));
       }
       case TokKind::Sheet: {
         const Tok& next = cur_.current();
@@ -188,8 +190,9 @@ class Parser {
         if (next.kind == TokKind::Error && next.error == CellError::Ref)
           return Expr::error(CellError::Ref);
         if (next.kind == TokKind::Word) {
-          SheetSel sheet = t.has_last ? SheetSel::span(t.text, t.last) : SheetSel::named(t.text);
-          return reference_from_word(cur_, std::move(sheet), next.raw);
+          SheetSel sheet =
+              t.has_last ? SheetSel::span(t.text(), t.last_name()) : SheetSel::named(t.text());
+          return counted(reference_from_word(cur_, std::move(sheet), next.raw));
         }
         return Fail(err("expected a reference after the sheet name, found " + describe(next)));
       }
@@ -203,11 +206,13 @@ class Parser {
       case TokKind::Op:
         if (t.raw == "+" || t.raw == "-") {
           const UnOp op = t.raw == "+" ? UnOp::Plus : UnOp::Neg;
+          ++nesting_nodes;
           ParseResult e = expr(kPrecPrefixSign, union_commas);
           if (!e) return e;
           return Expr::unary(op, std::move(*e));
         }
         if (t.raw == "@") {
+          ++nesting_nodes;
           ParseResult e = expr(kPrecPrefixAt, union_commas);
           if (!e) return e;
           return Expr::unary(UnOp::At, std::move(*e));
@@ -223,6 +228,7 @@ class Parser {
               close.start});
         }
         cur_.advance();
+        ++nesting_nodes;
         return Expr::paren(std::move(*inner));
       }
       case TokKind::LBrace:
@@ -231,6 +237,12 @@ class Parser {
         break;
     }
     return Fail(err("unexpected " + describe(t)));
+  }
+
+  // Spill and trim forms come back from reference words already wrapped.
+  ParseResult counted(ParseResult r) {
+    if (r && r->is<Expr::Unary>()) ++nesting_nodes;
+    return r;
   }
 
   ParseResult call(std::string name) {
@@ -251,7 +263,10 @@ class Parser {
       } else if (name == "_TRO_ALL") {
         op = UnOp::Trim(TrimMode::All);
       }
-      if (op) return Expr::unary(*op, std::move(xs[0]));
+      if (op) {
+        ++nesting_nodes;
+        return Expr::unary(*op, std::move(xs[0]));
+      }
     }
     return Expr::call(std::move(name), std::move(xs));
   }
@@ -262,6 +277,7 @@ class Parser {
       cur_.advance();
       return out;
     }
+    out.reserve(4);  // most calls take a few arguments: one allocation instead of three
     while (true) {
       const TokKind k = cur_.current().kind;
       if (k == TokKind::RParen || k == TokKind::Comma) {
@@ -291,7 +307,7 @@ class Parser {
           rows.back().push_back(Expr::number(t.number));
           break;
         case TokKind::Text:
-          rows.back().push_back(Expr::text(std::string(t.text)));
+          rows.back().push_back(Expr::text(t.text()));
           break;
         case TokKind::Bool:
           rows.back().push_back(Expr::boolean(t.boolean));
@@ -339,6 +355,10 @@ class Parser {
   TokenCursor cur_;
   bool comma_decimal_;
   std::size_t depth_ = 0;
+
+ public:
+  // Unary, Paren and Invoke nodes made; no path can nest more of them than this.
+  std::size_t nesting_nodes = 0;
 };
 
 // Drops every space that is not an intersection: one is kept only between an operand end
@@ -423,7 +443,7 @@ ParseResult parse_top(std::string_view text, bool comma_decimal, bool union_comm
   Parser p(*toks, comma_decimal);
   ParseResult e = p.top(union_commas);
   if (!e) return e;
-  if (nesting_of(*e) > kMaxNesting)
+  if (p.nesting_nodes > kMaxNesting && nesting_of(*e) > kMaxNesting)
     return std::unexpected(ParseError{"formula is nested too deeply", 0});
   return e;
 }

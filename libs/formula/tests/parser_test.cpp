@@ -226,6 +226,10 @@ TEST(ParserLimits, LengthArgumentsAndNesting) {
   EXPECT_NE(parse(repeat("(", 128) + "1" + repeat(")%", 128)).substr(0, 6), "error:");
   EXPECT_EQ(parse(repeat("(", 129) + "1" + repeat(")%", 129)),
             "error: formula is nested too deeply @0");
+  EXPECT_EQ(parse(repeat("(", 128) + "A1#" + repeat(")%", 128)),
+            "error: formula is nested too deeply @0");
+  EXPECT_EQ(parse(repeat("(", 128) + "A1.:B2" + repeat(")%", 128)),
+            "error: formula is nested too deeply @0");
 }
 
 TEST(ParserOptions, UnionCommasAndCommaDecimal) {

@@ -19,7 +19,7 @@ std::string read(std::string_view text) {
   SheetSel sheet;
   if (cur.current().kind == TokKind::Sheet) {
     const Tok& s = cur.current();
-    sheet = s.has_last ? SheetSel::span(s.text, s.last) : SheetSel::named(s.text);
+    sheet = s.has_last ? SheetSel::span(s.text(), s.last_name()) : SheetSel::named(s.text());
     cur.advance();
   }
   if (cur.current().kind != TokKind::Word) return "not a word";

@@ -338,7 +338,13 @@ class Expr {
   static Expr text(const char* s) { return text(std::string_view(s)); }
   static Expr boolean(bool b) { return Expr(Bool{b}); }
   static Expr error(CellError e) { return Expr(Error{e}); }
-  static Expr ref(Reference r) { return Expr(Ref{std::move(r)}); }
+  static Expr ref(Reference r) {
+    // Built in place: going through a temporary node trips a false uninitialized-use
+    // warning of GCC 12 on the sheet variant.
+    Expr e;
+    e.node_.emplace<Ref>().ref = std::move(r);
+    return e;
+  }
   static Expr name(std::string n) { return Expr(Name{std::move(n)}); }
   static Expr structured(StructRef s) { return Expr(Struct{Box<StructRef>(std::move(s))}); }
   static Expr unary(UnOp op, Expr operand) {

@@ -36,18 +36,22 @@ enum class TokKind : std::uint8_t {
   Eof,
 };
 
-// One token's kind and payload. Only the fields of its kind are meaningful. Word, Func and
-// Struct texts view the lexed text, which must outlive the token; Op texts are static.
+// One token's kind and payload; only the fields of its kind are meaningful. Tokens hold
+// views into the lexed text, which must outlive them (Op texts are static), so lexing
+// allocates nothing per token. Text and quoted sheet names keep their doubled quotes in
+// the view; `text()` and `last_name()` resolve them.
 struct Tok {
   TokKind kind = TokKind::Eof;
   bool boolean = false;               // Bool
   bool has_last = false;              // Sheet: a 3-D span
+  bool doubled = false;               // Text, Sheet: the views still hold doubled quotes
   CellError error = CellError::Null;  // Error
   TrimMode trim = TrimMode::Leading;  // Trim
   double number = 0;                  // Number: always finite
-  std::string_view raw;               // Word, Func (without "("), Struct (inside), Op
-  std::string text;                   // Text (quotes resolved); Sheet: first name
-  std::string last;                   // Sheet: last name of a span
+  // Word, Func (without "("), Struct (inside the brackets), Op; Text: between the quotes;
+  // Sheet: the first name.
+  std::string_view raw;
+  std::string_view last;  // Sheet: the last name of a span
 
   static Tok of(TokKind k) noexcept {
     Tok t;
@@ -59,11 +63,8 @@ struct Tok {
     t.number = v;
     return t;
   }
-  static Tok make_text(std::string s) {
-    Tok t = of(TokKind::Text);
-    t.text = std::move(s);
-    return t;
-  }
+  // A text constant whose characters are given resolved.
+  static Tok make_text(std::string_view s) noexcept { return make_raw(TokKind::Text, s); }
   static Tok make_bool(bool b) noexcept {
     Tok t = of(TokKind::Bool);
     t.boolean = b;
@@ -79,15 +80,11 @@ struct Tok {
     t.raw = raw;
     return t;
   }
-  static Tok make_sheet(std::string first) {
-    Tok t = of(TokKind::Sheet);
-    t.text = std::move(first);
-    return t;
-  }
-  static Tok make_span(std::string first, std::string last) {
-    Tok t = make_sheet(std::move(first));
+  static Tok make_sheet(std::string_view first) noexcept { return make_raw(TokKind::Sheet, first); }
+  static Tok make_span(std::string_view first, std::string_view last) noexcept {
+    Tok t = make_sheet(first);
     t.has_last = true;
-    t.last = std::move(last);
+    t.last = last;
     return t;
   }
   static Tok make_trim(TrimMode m) noexcept {
@@ -99,8 +96,13 @@ struct Tok {
   bool is(TokKind k) const noexcept { return kind == k; }
   bool is_op(std::string_view op) const noexcept { return kind == TokKind::Op && raw == op; }
 
+  // Text: the constant; Sheet: the first sheet name; doubled quotes resolved.
+  std::string text() const;
+  // Sheet: the last sheet name of a span, doubled quotes resolved.
+  std::string last_name() const;
+
   // Same kind and equal payload.
-  friend bool operator==(const Tok& a, const Tok& b) noexcept;
+  friend bool operator==(const Tok& a, const Tok& b);
 
   // Message form: Word("total"), Number(2.0), Sheet("Jan", Some("Mar")), RBrace.
   std::string display() const;
