@@ -106,6 +106,63 @@ bool digits_from_shortest(double x, DecimalDigits& out) noexcept {
   return true;
 }
 
+constexpr std::uint64_t kPow10Int[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL,
+                                       10000000000000000ULL,
+                                       100000000000000000ULL,
+                                       1000000000000000000ULL,
+                                       10000000000000000000ULL};
+
+// Exact rounding with integer arithmetic for the everyday range 2^-16 <= x < 1e15: there
+// x = m * 2^-s with s <= 68, so x * 10^k for k <= 19 is an exact 128-bit product whose
+// integer part holds the fifteen digits and whose low bits decide the rounding.
+bool digits_exact_small(double x, DecimalDigits& out) noexcept {
+  if (!(x >= 0x1p-16 && x < 1e15)) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<std::int32_t>(bits >> 52);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const std::int32_t shift = 1075 - biased;  // x = m * 2^-shift, 1 <= shift <= 68
+  // floor(log10(2^(biased-1023))): at most one below the decimal exponent of x.
+  std::int32_t e10 = ((biased - 1023) * 78913) >> 18;
+  using u128 = unsigned __int128;
+  u128 product = 0;
+  std::uint64_t n = 0;
+  for (;;) {
+    const std::int32_t k = 14 - e10;
+    product = static_cast<u128>(m) * kPow10Int[k];
+    n = static_cast<std::uint64_t>(product >> shift);
+    if (n < 1000000000000000ULL) break;
+    ++e10;
+  }
+  const u128 rest = product & ((u128{1} << shift) - 1);
+  const u128 half = u128{1} << (shift - 1);
+  if (rest > half) ++n;  // an exact half keeps the lower digits
+  if (n == 1000000000000000ULL) {
+    n /= 10;
+    ++e10;
+  }
+  for (int i = 14; i >= 0; --i) {
+    out.digits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n % 10);
+    n /= 10;
+  }
+  out.exponent = e10;
+  return true;
+}
+
 void digits_from_text(const char* text, std::int32_t exponent, DecimalDigits& out) noexcept {
   for (std::size_t i = 0; i < 15; ++i) out.digits[i] = static_cast<std::uint8_t>(text[i] - '0');
   out.exponent = exponent;
@@ -144,6 +201,7 @@ SignificantDigits significant_digits(double x, std::uint32_t n) {
 DecimalDigits decimal_digits(double x) noexcept {
   DecimalDigits out;
   if (!(std::isfinite(x) && x > 0)) return out;
+  if (digits_exact_small(x, out)) return out;
   if (digits_from_shortest(x, out)) return out;
 
   char scratch[kExactDigits + 16];

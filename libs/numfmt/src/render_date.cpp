@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -15,7 +16,6 @@ namespace tabrix::numfmt {
 
 namespace {
 
-using detail::put_padded;
 using detail::SmallBuf;
 
 constexpr std::string_view kMonthNames[] = {"January",   "February", "March",    "April",
@@ -34,8 +34,10 @@ std::size_t pad_width(std::uint8_t count) noexcept {
   return count >= 2 ? std::min<std::size_t>(count, kMaxPad) : 1;
 }
 
-// What a date section needs before its tokens are written.
+// What a date section needs before its tokens are written, and an upper bound of the text's
+// length so that it is written without a capacity check per character.
 struct DateNeeds {
+  std::size_t bound = 0;
   std::uint8_t sub_second = 0;  // largest SubSecond count
   bool calendar = false;        // a Year, Month or Day field
   bool twelve_hour = false;     // an AmPm or AP field
@@ -44,25 +46,101 @@ struct DateNeeds {
 DateNeeds date_needs(const std::vector<Tok>& tokens) noexcept {
   DateNeeds n;
   for (const Tok& t : tokens) {
-    if (t.kind != Tok::DatePart) continue;
+    switch (t.kind) {
+      case Tok::DatePart:
+        break;
+      case Tok::Literal:
+        n.bound += t.text.size();
+        continue;
+      case Tok::Fill:
+        continue;
+      default:
+        n.bound += t.literal_text().size();
+        continue;
+    }
     switch (t.field.kind) {
       case DateField::Year:
       case DateField::Month:
       case DateField::Day:
         n.calendar = true;
+        n.bound += 9;  // "September", "Wednesday"
         break;
       case DateField::SubSecond:
         n.sub_second = std::max(n.sub_second, t.field.count);
+        n.bound += 1u + t.field.count;
         break;
       case DateField::AmPm:
       case DateField::AP:
         n.twelve_hour = true;
+        n.bound += 2;
         break;
       default:
+        n.bound += kMaxPad;  // a 64-bit count has at most 20 digits
         break;
     }
   }
   return n;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* put_two(char* p, std::uint64_t v) noexcept {
+  std::memcpy(p, kDigitPairs + 2 * v, 2);
+  return p + 2;
+}
+
+// v zero-padded on the left to `width` digits (at most 20; longer values are kept).
+char* put_padded(char* p, std::uint64_t v, std::size_t width) noexcept {
+  if (v < 100 && width <= 2) {
+    if (v >= 10 || width == 2) return put_two(p, v);
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  char tmp[20];
+  char* const end = tmp + sizeof tmp;
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * v, 2);
+  } else {
+    *--q = static_cast<char>('0' + v);
+  }
+  const auto len = static_cast<std::size_t>(end - q);
+  for (std::size_t i = len; i < width; ++i) *p++ = '0';
+  std::memcpy(p, q, len);
+  return p + len;
+}
+
+// Literal pieces are mostly one to a few bytes: fixed-size copies (plain moves) beat a call
+// into the library's memcpy for those.
+char* put_text(char* p, std::string_view s) noexcept {
+  const char* src = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(p, src, n);
+    } else {
+      std::memcpy(p, src, 8);
+      std::memcpy(p + n - 8, src + n - 8, 8);
+    }
+  } else if (n >= 4) {
+    std::memcpy(p, src, 4);
+    std::memcpy(p + n - 4, src + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(p, src, 2);
+    std::memcpy(p + n - 2, src + n - 2, 2);
+  } else if (n == 1) {
+    *p = *src;
+  }
+  return p + n;
 }
 
 template <std::size_t N>
@@ -87,11 +165,13 @@ bool render_date(const Section& section, core::DateSystem system, double x, Sect
                             : needs.sub_second == 1 ? 100
                             : needs.sub_second == 2 ? 10
                                                     : 1;
-  const double day_floor = std::floor(x);
-  auto day = static_cast<std::int64_t>(day_floor);
-  auto ms = static_cast<std::int64_t>(std::round((x - day_floor) * static_cast<double>(kMsPerDay) /
-                                                 static_cast<double>(unit))) *
-            unit;
+  // x is below 3e6 here, so truncation is the floor; the rounding is half away from zero.
+  auto day = static_cast<std::int64_t>(x);
+  const double units =
+      (x - static_cast<double>(day)) * static_cast<double>(kMsPerDay) / static_cast<double>(unit);
+  auto rounded = static_cast<std::int64_t>(units);
+  if (units - static_cast<double>(rounded) >= 0.5) ++rounded;
+  std::int64_t ms = rounded * unit;
   if (ms >= kMsPerDay) {
     ++day;
     ms -= kMsPerDay;
@@ -116,86 +196,91 @@ bool render_date(const Section& section, core::DateSystem system, double x, Sect
   const auto second = static_cast<std::uint64_t>((ms / 1000) % 60);
   const auto milli = static_cast<std::uint64_t>(ms % 1000);
 
-  SmallBuf<128> text;
+  SmallBuf<256> text;
+  char* const start = text.reserve(needs.bound);
+  char* p = start;
   for (const Tok& t : section.tokens) {
     switch (t.kind) {
       case Tok::Literal:
-        text.append(t.text);
+        p = put_text(p, t.text);
         continue;
       case Tok::Fill:
-        note_fill(t, text, out);
+        if (!out.fill) {
+          out.fill = t.fill;
+          out.fill_at = static_cast<std::size_t>(p - start);
+        }
         continue;
       case Tok::DatePart:
         break;
       default:
-        text.append(t.literal_text());
+        p = put_text(p, t.literal_text());
         continue;
     }
     const DateField f = t.field;
     switch (f.kind) {
       case DateField::Year:
         if (f.count <= 2) {
-          put_padded(text, static_cast<std::uint64_t>(date.year % 100), 2);
+          p = put_two(p, static_cast<std::uint64_t>(date.year % 100));
         } else {
-          put_padded(text, static_cast<std::uint64_t>(date.year), 4);
+          const auto y = static_cast<std::uint64_t>(date.year);
+          p = put_two(put_two(p, y / 100 % 100), y % 100);  // years are 1900 to 9999
         }
         break;
-      case DateField::Month: {
-        const std::string_view name = kMonthNames[(date.month + 11) % 12];
+      case DateField::Month:
         if (f.count <= 2) {
-          put_padded(text, date.month, f.count);
-        } else if (f.count == 3) {
-          text.append(name.substr(0, 3));
-        } else if (f.count == 5) {
-          text.append(name.substr(0, 1));
+          p = put_padded(p, date.month, f.count);
         } else {
-          text.append(name);
+          const std::string_view name = kMonthNames[(date.month + 11) % 12];
+          p = put_text(p, f.count == 3   ? name.substr(0, 3)
+                          : f.count == 5 ? name.substr(0, 1)
+                                         : name);
         }
         break;
-      }
       case DateField::Day:
         if (f.count <= 2) {
-          put_padded(text, date.day, f.count);
+          p = put_padded(p, date.day, f.count);
         } else {
           const std::string_view name = kWeekdayNames[date.weekday % 7];
-          text.append(f.count == 3 ? name.substr(0, 3) : name);
+          p = put_text(p, f.count == 3 ? name.substr(0, 3) : name);
         }
         break;
       case DateField::Hour:
-        put_padded(text, hour, pad_width(f.count));
+        p = put_padded(p, hour, pad_width(f.count));
         break;
       case DateField::Minute:
-        put_padded(text, minute, pad_width(f.count));
+        p = put_padded(p, minute, pad_width(f.count));
         break;
       case DateField::Second:
-        put_padded(text, second, pad_width(f.count));
+        p = put_padded(p, second, pad_width(f.count));
         break;
       case DateField::ElapsedHours:
-        put_padded(text, static_cast<std::uint64_t>(elapsed / kMsPerHour), pad_width(f.count));
+        p = put_padded(p, static_cast<std::uint64_t>(elapsed / kMsPerHour), pad_width(f.count));
         break;
       case DateField::ElapsedMinutes:
-        put_padded(text, static_cast<std::uint64_t>(elapsed / kMsPerMinute), pad_width(f.count));
+        p = put_padded(p, static_cast<std::uint64_t>(elapsed / kMsPerMinute), pad_width(f.count));
         break;
       case DateField::ElapsedSeconds:
-        put_padded(text, static_cast<std::uint64_t>(elapsed / 1000), pad_width(f.count));
+        p = put_padded(p, static_cast<std::uint64_t>(elapsed / 1000), pad_width(f.count));
         break;
       case DateField::SubSecond: {
+        // ".", the three digits of the milliseconds cut to the count, then zeros.
         const char digits[3] = {static_cast<char>('0' + milli / 100),
                                 static_cast<char>('0' + milli / 10 % 10),
                                 static_cast<char>('0' + milli % 10)};
-        text.push('.');
-        text.append(digits, std::min<std::size_t>(f.count, 3));
-        if (f.count > 3) text.repeat('0', f.count - 3u);
+        *p++ = '.';
+        for (std::size_t i = 0; i < f.count; ++i) *p++ = i < 3 ? digits[i] : '0';
         break;
       }
       case DateField::AmPm:
-        text.append(morning ? "AM" : "PM");
+        *p++ = morning ? 'A' : 'P';
+        *p++ = 'M';
         break;
       case DateField::AP:
-        text.push(morning ? f.a : f.p);
+        *p++ = morning ? f.a : f.p;
         break;
     }
   }
+  text.commit(static_cast<std::size_t>(p - start));
   text.copy_to(out.text);
   return true;
 }

@@ -1,13 +1,11 @@
-// Digit layouts of a numeric section: every placeholder's text is worked out into a small
-// per-token table first (placeholder runs are served right to left, and a fraction that is
-// not shown blanks tokens around it), then the tokens are written in order.
+// Digit layouts of a numeric section, written in one pass over the tokens: the digits, the
+// exponent and the fraction are worked out first, then every token writes its part in order.
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <vector>
 
 #include "render_buf.hpp"
@@ -42,154 +40,110 @@ constexpr std::uint32_t kMaxSearchDenominatorDigits = 7;
 constexpr std::uint64_t kMaxFixedDenominator = 1'000'000'000;
 constexpr double kHugeNumerator = 1e15;
 
-// What one token shows, as ranges of the arena. A Literal's text range, when set, is its
-// blanked override.
-struct Slot {
-  std::uint32_t off;
-  std::uint32_t len;
-  std::uint32_t pre_off;
-  std::uint32_t pre_len;
-  bool set;
-  bool has_prefix;
-};
+using Buf = SmallBuf<128>;
+using DigitBuf = SmallBuf<352>;
 
-constexpr std::size_t kInlineSlots = 32;
-
-class Work {
+// Streams the spreading of a digit string over a run of placeholders. The run is served
+// right to left and its leftmost placeholder takes every digit still left (so surplus digits
+// and their separators go to it), but the text is written left to right; what a placeholder
+// shows therefore follows from its index, the digit count and how many placeholders without
+// a digit to its right show a character.
+class RunFill {
  public:
-  explicit Work(std::size_t n) {
-    if (n > kInlineSlots) {
-      heap_.resize(n);
-      slots_ = heap_.data();
-    } else {
-      slots_ = inline_;
+  RunFill() = default;
+
+  // The run is the Digit tokens of [begin, end), `count` of them.
+  RunFill(const std::vector<Tok>& tokens, std::size_t begin, std::size_t end, std::size_t count,
+          std::string_view digits, bool grouping, bool force_zero)
+      : digits_(digits), count_(count), grouping_(grouping), force_zero_(force_zero) {
+    empty_ = digits.size() < count ? count - digits.size() : 0;
+    std::size_t j = 0;
+    for (std::size_t i = begin; i < end && j < empty_; ++i) {
+      if (tokens[i].kind != Tok::Digit) continue;
+      if (shown_without_digit(tokens[i].digit, j) != 0) ++marks_right_;
+      ++j;
     }
-    for (std::size_t i = 0; i < n; ++i) slots_[i] = Slot{0, 0, 0, 0, false, false};
   }
 
-  Slot& operator[](std::size_t i) noexcept { return slots_[i]; }
-
-  // Starts a token text; the text runs to the arena's end when `close` is called.
-  std::uint32_t open() const noexcept { return static_cast<std::uint32_t>(arena.size()); }
-  void close(std::size_t pos, std::uint32_t start) noexcept {
-    slots_[pos].off = start;
-    slots_[pos].len = static_cast<std::uint32_t>(arena.size()) - start;
-    slots_[pos].set = true;
-  }
-  void set_text(std::size_t pos, std::string_view s) {
-    std::uint32_t start = open();
-    arena.append(s);
-    close(pos, start);
-  }
-  void set_prefix(std::size_t pos, std::string_view s) {
-    auto start = static_cast<std::uint32_t>(arena.size());
-    arena.append(s);
-    slots_[pos].pre_off = start;
-    slots_[pos].pre_len = static_cast<std::uint32_t>(s.size());
-    slots_[pos].has_prefix = true;
+  // Writes what the next placeholder (left to right) shows.
+  void emit(char placeholder, Buf& out) {
+    const std::size_t j = next_++;
+    const std::size_t len = digits_.size();
+    if (j < empty_) {
+      const char shown = shown_without_digit(placeholder, j);
+      if (shown == 0) return;
+      --marks_right_;
+      out.push(shown);
+      if (separator_due(len + marks_right_)) out.push(shown == '0' ? ',' : ' ');
+      return;
+    }
+    const std::size_t from = j == 0 ? 0 : j + len - count_;
+    const std::size_t to = j == 0 ? len - count_ + 1 : from + 1;
+    for (std::size_t idx = from; idx < to; ++idx) {
+      out.push(digits_[idx]);
+      if (separator_due(len - 1 - idx)) out.push(',');
+    }
   }
 
-  SmallBuf<256> arena;
+  // Whether the run shows any digit character.
+  bool shows_digit(const std::vector<Tok>& tokens, std::size_t begin, std::size_t end) const {
+    if (!digits_.empty()) return count_ > 0;
+    std::size_t j = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (tokens[i].kind != Tok::Digit) continue;
+      if (shown_without_digit(tokens[i].digit, j++) == '0') return true;
+    }
+    return false;
+  }
 
  private:
-  Slot inline_[kInlineSlots];
-  Slot* slots_;
-  std::vector<Slot> heap_;
+  char shown_without_digit(char placeholder, std::size_t j) const noexcept {
+    if (placeholder == '0' || (force_zero_ && j + 1 == count_)) return '0';
+    return placeholder == '?' ? ' ' : 0;
+  }
+  bool separator_due(std::uint64_t produced_right) const noexcept {
+    return grouping_ && produced_right != 0 && produced_right % 3 == 0;
+  }
+
+  std::string_view digits_;
+  std::size_t count_ = 0;
+  std::size_t empty_ = 0;        // leading placeholders that get no digit
+  std::size_t marks_right_ = 0;  // of those, the ones not yet written that show a character
+  std::size_t next_ = 0;
+  bool grouping_ = false;
+  bool force_zero_ = false;
 };
 
-// A short list of token positions that stays on the stack for ordinary sections.
-class Positions {
- public:
-  void push(std::uint32_t p) {
-    if (size_ < kInline) {
-      inline_[size_] = p;
-    } else {
-      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
-      heap_.push_back(p);
-    }
-    ++size_;
-  }
-  std::span<const std::uint32_t> span() const noexcept {
-    return size_ <= kInline ? std::span<const std::uint32_t>(inline_, size_)
-                            : std::span<const std::uint32_t>(heap_);
-  }
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  std::uint32_t operator[](std::size_t i) const noexcept { return span()[i]; }
-  std::uint32_t back() const noexcept { return span()[size_ - 1]; }
+struct FillNote {
+  std::optional<char32_t> fill;
+  std::size_t fill_at = 0;
 
- private:
-  static constexpr std::size_t kInline = 24;
-  std::uint32_t inline_[kInline];
-  std::size_t size_ = 0;
-  std::vector<std::uint32_t> heap_;
+  void note(const Tok& t, const Buf& text) {
+    if (!fill) {
+      fill = t.fill;
+      fill_at = text.size();
+    }
+  }
 };
 
-// Spreads a digit string over a run of placeholders. They are served right to left; the
-// leftmost takes every digit still left, so surplus digits (and their separators) go to it.
-void fill_int(const std::vector<Tok>& tokens, std::span<const std::uint32_t> placeholders,
-              std::string_view digits, bool grouping, bool force_zero, Work& w) {
-  std::size_t left = digits.size();
-  std::uint64_t produced = 0;  // characters already produced to the right
-  auto separator_due = [&](std::uint64_t g) { return grouping && g != 0 && g % 3 == 0; };
-  for (std::size_t k = placeholders.size(); k-- > 0;) {
-    const std::uint32_t pos = placeholders[k];
-    const char c = tokens[pos].digit;
-    const std::uint32_t start = w.open();
-    if (left > 0) {
-      const std::size_t take = k == 0 ? left : 1;
-      const std::size_t from = left - take;
-      for (std::size_t j = from; j < left; ++j) {
-        w.arena.push(digits[j]);
-        if (separator_due(produced + (left - 1 - j))) w.arena.push(',');
-      }
-      produced += take;
-      left = from;
-    } else if (c == '0' || (force_zero && k + 1 == placeholders.size())) {
-      w.arena.push('0');
-      if (separator_due(produced)) w.arena.push(',');
-      ++produced;
-    } else if (c == '?') {
-      w.arena.push(' ');
-      if (separator_due(produced)) w.arena.push(' ');
-      ++produced;
-    }
-    w.close(pos, start);
-  }
-}
-
-// Blanks the tokens of [start, end): placeholders and the bar become one space each (or
-// nothing), a fixed denominator and literals as many spaces as they have characters.
-void blank_range(const std::vector<Tok>& tokens, std::size_t start, std::size_t end, bool as_spaces,
-                 Work& w) {
-  for (std::size_t i = start; i < end && i < tokens.size(); ++i) {
-    const Tok& t = tokens[i];
-    std::size_t width = 0;
-    switch (t.kind) {
-      case Tok::Digit:
-      case Tok::Slash:
-        width = 1;
-        break;
-      case Tok::Denominator:
-      case Tok::Literal:
-        width = detail::utf8_length(t.text);
-        break;
-      default:
-        continue;
-    }
-    const std::uint32_t open = w.open();
-    if (as_spaces) w.arena.repeat(' ', width);
-    w.close(i, open);
-  }
-}
-
-// Integer digits of a cut, into `out`; returns their count.
-std::size_t int_digits_of(const detail::DigitCut& cut, SmallBuf<352>& out) {
+// Integer digits of a cut.
+void put_int_digits(const detail::DigitCut& cut, DigitBuf& out) {
   const std::uint64_t n = cut.int_length();
   char* p = out.reserve(static_cast<std::size_t>(n));
   for (std::uint64_t i = 0; i < n; ++i) p[i] = cut.int_digit(i);
   out.commit(static_cast<std::size_t>(n));
-  return static_cast<std::size_t>(n);
+}
+
+// Decimal digits of a whole number held in a double.
+void put_whole_digits(double v, DigitBuf& out) {
+  if (v < kHugeNumerator) {
+    char* p = out.reserve(24);
+    out.commit(
+        static_cast<std::size_t>(std::to_chars(p, p + 24, static_cast<std::uint64_t>(v)).ptr - p));
+    return;
+  }
+  const DecimalDigits dd = decimal_digits(v);
+  put_int_digits(detail::cut_digits(dd.digits, dd.exponent, 0), out);
 }
 
 bool only_zeros(std::string_view s) noexcept {
@@ -198,135 +152,144 @@ bool only_zeros(std::string_view s) noexcept {
   return true;
 }
 
-struct Layout {
-  std::int64_t point = -1;
-  std::int64_t exponent = -1;
-  Positions integer;
-  Positions decimal;
-  Positions exp_digits;
-};
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-void decimal_path(const Section& s, double x, Work& w, bool& is_zero) {
+bool decimal_path(const Section& s, double x, Buf& text, FillNote& fill) {
   const std::vector<Tok>& tokens = s.tokens;
-  Layout lay;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind == Tok::Point && lay.point < 0) lay.point = static_cast<std::int64_t>(i);
-    if (tokens[i].kind == Tok::Exponent && lay.exponent < 0)
-      lay.exponent = static_cast<std::int64_t>(i);
+  const std::size_t n_tok = tokens.size();
+  std::size_t point = kNone;
+  std::size_t exponent = kNone;
+  for (std::size_t i = 0; i < n_tok; ++i) {
+    if (tokens[i].kind == Tok::Point && point == kNone) point = i;
+    if (tokens[i].kind == Tok::Exponent && exponent == kNone) exponent = i;
   }
-  const std::int64_t int_end =
-      lay.point >= 0
-          ? lay.point
-          : (lay.exponent >= 0 ? lay.exponent : static_cast<std::int64_t>(tokens.size()));
-  const std::int64_t dec_end =
-      lay.exponent >= 0 ? lay.exponent : static_cast<std::int64_t>(tokens.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
+  const std::size_t int_end = point != kNone ? point : (exponent != kNone ? exponent : n_tok);
+  const std::size_t dec_end = exponent != kNone ? exponent : n_tok;
+  std::size_t n_int = 0, n_dec = 0, n_exp = 0;
+  for (std::size_t i = 0; i < n_tok; ++i) {
     if (tokens[i].kind != Tok::Digit) continue;
-    const auto si = static_cast<std::int64_t>(i);
-    const auto pos = static_cast<std::uint32_t>(i);
-    if (si < int_end) {
-      lay.integer.push(pos);
-    } else if (lay.point >= 0 && si > lay.point && si < dec_end) {
-      lay.decimal.push(pos);
-    } else if (lay.exponent >= 0 && si > lay.exponent) {
-      lay.exp_digits.push(pos);
+    if (i < int_end) {
+      ++n_int;
+    } else if (point != kNone && i > point && i < dec_end) {
+      ++n_dec;
+    } else if (exponent != kNone && i > exponent) {
+      ++n_exp;
     }
   }
-  const auto d = static_cast<std::uint32_t>(lay.decimal.size());
+  const auto places = static_cast<std::uint32_t>(n_dec);
 
-  SmallBuf<352> int_digits;
+  DigitBuf int_digits;
   detail::DigitCut cut;  // the fraction digits, unless x is zero
-  bool zero_value = !(x > 0);
+  const bool zero_value = !(x > 0);
+  char letter = 'E';
+  std::string_view sign;
+  char mag[24];
+  std::size_t mag_len = 0;
 
-  if (lay.exponent < 0) {
+  if (exponent == kNone) {
     if (!zero_value) {
-      DecimalDigits dd = decimal_digits(x);
-      cut = detail::cut_digits(dd.digits, dd.exponent, d);
-      int_digits_of(cut, int_digits);
+      const DecimalDigits dd = decimal_digits(x);
+      cut = detail::cut_digits(dd.digits, dd.exponent, places);
+      put_int_digits(cut, int_digits);
     }
   } else {
-    const std::int64_t m = std::max<std::int64_t>(static_cast<std::int64_t>(lay.integer.size()), 1);
+    // The exponent is a multiple of the integer placeholder count.
+    const auto m = static_cast<std::int64_t>(std::max<std::size_t>(n_int, 1));
     std::int64_t u = 0;
     if (zero_value) {
-      int_digits.repeat('0', lay.integer.size());
+      int_digits.repeat('0', n_int);
     } else {
-      DecimalDigits dd = decimal_digits(x);
+      const DecimalDigits dd = decimal_digits(x);
       const std::int64_t e = dd.exponent;
-      const std::int64_t a = ((e % m) + m) % m;
-      u = e - a;
-      cut = detail::cut_digits(dd.digits, static_cast<std::int32_t>(a), d);
-      if (cut.int_length() > static_cast<std::uint64_t>(m)) {
+      u = e - ((e % m) + m) % m;
+      cut = detail::cut_digits(dd.digits, static_cast<std::int32_t>(e - u), places);
+      if (cut.int_length() > static_cast<std::uint64_t>(m)) {  // 9.99 rounded to 10.0
         u += m;
-        cut = detail::cut_digits(dd.digits, static_cast<std::int32_t>(e - u), d);
+        cut = detail::cut_digits(dd.digits, static_cast<std::int32_t>(e - u), places);
       }
-      int_digits_of(cut, int_digits);
+      put_int_digits(cut, int_digits);
     }
-    const Tok& et = tokens[static_cast<std::size_t>(lay.exponent)];
-    const char letter = et.upper ? 'E' : 'e';
-    const std::string_view sign = u < 0 ? "-" : (et.plus ? "+" : "");
-    char mag[24];
+    const Tok& et = tokens[exponent];
+    letter = et.upper ? 'E' : 'e';
+    sign = u < 0 ? "-" : (et.plus ? "+" : "");
     const std::uint64_t um = u < 0 ? static_cast<std::uint64_t>(-u) : static_cast<std::uint64_t>(u);
-    const auto mag_len =
-        static_cast<std::size_t>(std::to_chars(mag, mag + sizeof mag, um).ptr - mag);
-    const auto epos = static_cast<std::size_t>(lay.exponent);
-    if (!lay.exp_digits.empty()) {
-      w.set_text(epos, std::string_view(&letter, 1));
-      w.set_prefix(lay.exp_digits[0], sign);
-      fill_int(tokens, lay.exp_digits.span(), std::string_view(mag, mag_len), false, false, w);
-    } else {
-      const std::uint32_t start = w.open();
-      w.arena.push(letter);
-      w.arena.append(sign);
-      w.arena.append(mag, mag_len);
-      w.close(epos, start);
-    }
+    mag_len = static_cast<std::size_t>(std::to_chars(mag, mag + sizeof mag, um).ptr - mag);
   }
 
-  // Fraction digits f1..fd: zeros for a zero value (the 1600 cap only matters to callers
-  // that ask for more places than a section can hold).
-  auto frac_digit = [&](std::uint32_t i) -> char {
-    if (zero_value || i >= kMaxZeroPlaces) return '0';
-    return cut.frac_digit(i);
-  };
   const std::uint64_t last_nonzero = zero_value ? 0 : cut.frac_significant();
-  is_zero = only_zeros(int_digits.view()) && last_nonzero == 0;
+  const bool is_zero = only_zeros(int_digits.view()) && last_nonzero == 0;
 
-  // Integer part.
-  fill_int(tokens, lay.integer.span(), int_digits.view(), s.thousands, false, w);
-  if (lay.integer.empty() && int_digits.size() > 0 && (lay.point >= 0 || lay.exponent >= 0)) {
-    const auto target = static_cast<std::size_t>(lay.point >= 0 ? lay.point : lay.exponent);
-    const auto start = static_cast<std::uint32_t>(w.arena.size());
+  RunFill int_run(tokens, 0, int_end, n_int, int_digits.view(), s.thousands, false);
+  RunFill exp_run;
+  if (exponent != kNone)
+    exp_run =
+        RunFill(tokens, exponent + 1, n_tok, n_exp, std::string_view(mag, mag_len), false, false);
+  // Without integer placeholders the integer digits stand in front of the point (or the
+  // exponent), grouped from the right when the section groups.
+  auto put_bare_int = [&] {
     const std::size_t n = int_digits.size();
     for (std::size_t i = 0; i < n; ++i) {
-      if (s.thousands && i != 0 && (n - i) % 3 == 0) w.arena.push(',');
-      w.arena.push(int_digits.data()[i]);
+      if (s.thousands && i != 0 && (n - i) % 3 == 0) text.push(',');
+      text.push(int_digits.data()[i]);
     }
-    w[target].pre_off = start;
-    w[target].pre_len = static_cast<std::uint32_t>(w.arena.size()) - start;
-    w[target].has_prefix = true;
-  }
+  };
+  const bool bare_int = n_int == 0 && int_digits.size() > 0;
 
-  // Fraction part.
-  if (lay.point >= 0) w.set_text(static_cast<std::size_t>(lay.point), ".");
-  for (std::uint32_t i = 0; i < d; ++i) {
-    const std::uint32_t pos = lay.decimal[i];
-    const std::uint32_t start = w.open();
-    if (i < last_nonzero) {
-      w.arena.push(frac_digit(i));
-    } else {
-      switch (tokens[pos].digit) {
-        case '0':
-          w.arena.push('0');
-          break;
-        case '?':
-          w.arena.push(' ');
-          break;
-        default:
-          break;
-      }
+  std::uint32_t dec_index = 0;
+  bool exp_sign_written = false;
+  for (std::size_t i = 0; i < n_tok; ++i) {
+    const Tok& t = tokens[i];
+    switch (t.kind) {
+      case Tok::Literal:
+        text.append(t.text);
+        break;
+      case Tok::Digit:
+        if (i < int_end) {
+          int_run.emit(t.digit, text);
+        } else if (point != kNone && i > point && i < dec_end) {
+          const std::uint32_t k = dec_index++;
+          if (k < last_nonzero) {
+            text.push(k < kMaxZeroPlaces ? cut.frac_digit(k) : '0');
+          } else if (t.digit == '0') {
+            text.push('0');
+          } else if (t.digit == '?') {
+            text.push(' ');
+          }
+        } else if (exponent != kNone && i > exponent) {
+          if (!exp_sign_written) {
+            text.append(sign);
+            exp_sign_written = true;
+          }
+          exp_run.emit(t.digit, text);
+        }
+        break;
+      case Tok::Point:
+        if (i == point) {
+          if (bare_int) put_bare_int();
+          text.push('.');
+        }
+        break;
+      case Tok::Exponent:
+        if (i == exponent) {
+          if (bare_int && point == kNone) put_bare_int();
+          text.push(letter);
+          if (n_exp == 0) {
+            text.append(sign);
+            text.append(mag, mag_len);
+          }
+        }
+        break;
+      case Tok::Percent:
+        text.push('%');
+        break;
+      case Tok::Fill:
+        fill.note(t, text);
+        break;
+      default:
+        break;
     }
-    w.close(pos, start);
   }
+  return is_zero;
 }
 
 double round_half_away(double v) noexcept {
@@ -371,8 +334,8 @@ void best_fraction(double f, std::uint64_t max_den, double& num, std::uint64_t& 
   };
   const std::uint64_t cp = sat_mul_add(p0, t, p1);
   const std::uint64_t cq = sat_mul_add(q0, t, q1);
-  const double current_err = std::fabs(f - static_cast<double>(p1) / static_cast<double>(q1));
   if (cq != 0) {
+    const double current_err = std::fabs(f - static_cast<double>(p1) / static_cast<double>(q1));
     const double cand_err = std::fabs(f - static_cast<double>(cp) / static_cast<double>(cq));
     if (cand_err < current_err) {
       p1 = cp;
@@ -383,163 +346,190 @@ void best_fraction(double f, std::uint64_t max_den, double& num, std::uint64_t& 
   den = q1;
 }
 
-// Decimal digits of a whole number held in a double.
-void whole_digits(double v, SmallBuf<352>& out) {
-  if (v < kHugeNumerator) {
-    char tmp[24];
-    const auto end = std::to_chars(tmp, tmp + sizeof tmp, static_cast<std::uint64_t>(v)).ptr;
-    out.append(tmp, static_cast<std::size_t>(end - tmp));
-    return;
+std::uint64_t fixed_denominator(std::string_view digits) noexcept {
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') continue;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > kMaxFixedDenominator) return kMaxFixedDenominator;
   }
-  DecimalDigits dd = decimal_digits(v);
-  int_digits_of(detail::cut_digits(dd.digits, dd.exponent, 0), out);
+  return std::clamp<std::uint64_t>(v, 1, kMaxFixedDenominator);
 }
 
-bool shows_digit(std::string_view s) noexcept {
-  for (char c : s)
-    if (c >= '0' && c <= '9') return true;
-  return false;
+// Literal text and percent signs only: a fraction bar without a numerator to its left.
+void literals_only(const Section& s, Buf& text, FillNote& fill) {
+  for (const Tok& t : s.tokens) {
+    if (t.kind == Tok::Literal) text.append(t.text);
+    if (t.kind == Tok::Percent) text.push('%');
+    if (t.kind == Tok::Fill) fill.note(t, text);
+  }
 }
 
-void fraction_path(const Section& s, double x, Work& w) {
+void fraction_path(const Section& s, double x, Buf& text, FillNote& fill) {
   const std::vector<Tok>& tokens = s.tokens;
   const std::size_t n_tok = tokens.size();
-  std::size_t bar = n_tok;
-  for (std::size_t i = 0; i < n_tok; ++i) {
-    if (tokens[i].kind == Tok::Slash) {
-      bar = i;
-      break;
-    }
-  }
-  std::size_t last_digit = n_tok;
-  for (std::size_t i = 0; i < bar && i < n_tok; ++i)
-    if (tokens[i].kind == Tok::Digit) last_digit = i;
-  if (bar == n_tok || last_digit == n_tok) return;  // only literals and percent signs show
 
+  // Structure: integer placeholders, the numerator run ending at the last placeholder before
+  // the bar, then a fixed denominator or a run of denominator placeholders after literals.
+  std::size_t bar = kNone;
+  for (std::size_t i = 0; i < n_tok && bar == kNone; ++i)
+    if (tokens[i].kind == Tok::Slash) bar = i;
+  std::size_t last_digit = kNone;
+  for (std::size_t i = 0; bar != kNone && i < bar; ++i)
+    if (tokens[i].kind == Tok::Digit) last_digit = i;
+  if (bar == kNone || last_digit == kNone) {
+    literals_only(s, text, fill);
+    return;
+  }
   std::size_t num_start = last_digit;
   while (num_start > 0 && tokens[num_start - 1].kind == Tok::Digit) --num_start;
-  Positions integer, numerator, denominator;
-  for (std::size_t i = 0; i < num_start; ++i)
-    if (tokens[i].kind == Tok::Digit) integer.push(static_cast<std::uint32_t>(i));
-  for (std::size_t i = num_start; i <= last_digit; ++i)
-    numerator.push(static_cast<std::uint32_t>(i));
-  const std::size_t int_end = integer.empty() ? num_start : integer.back() + 1;
-
-  std::size_t frac_end = bar + 1;
-  bool fixed_den = false;
-  std::uint64_t fixed_value = 1;
-  if (bar + 1 < n_tok && tokens[bar + 1].kind == Tok::Denominator) {
-    fixed_den = true;
+  const std::size_t num_end = last_digit + 1;
+  std::size_t n_int = 0, int_end = num_start;
+  bool int_query = false, num_query = false, num_zero = false, den_query = false;
+  char last_int = 0;
+  for (std::size_t i = 0; i < num_start; ++i) {
+    if (tokens[i].kind != Tok::Digit) continue;
+    ++n_int;
+    int_end = i + 1;
+    last_int = tokens[i].digit;
+    int_query |= last_int == '?';
+  }
+  for (std::size_t i = num_start; i < num_end; ++i) {
+    num_query |= tokens[i].digit == '?';
+    num_zero |= tokens[i].digit == '0';
+  }
+  const bool fixed_den = bar + 1 < n_tok && tokens[bar + 1].kind == Tok::Denominator;
+  std::size_t den_start = bar + 1, frac_end = bar + 1;
+  std::size_t n_den = 0, den_zeros = 0;
+  if (fixed_den) {
     frac_end = bar + 2;
-    std::uint64_t v = 0;
-    bool too_many = false;
-    for (char c : tokens[bar + 1].text) {
-      if (c < '0' || c > '9') continue;
-      if (v > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) {
-        too_many = true;
-        break;
-      }
-      v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    fixed_value =
-        too_many ? kMaxFixedDenominator : std::clamp<std::uint64_t>(v, 1, kMaxFixedDenominator);
   } else {
-    std::size_t i = bar + 1;
-    while (i < n_tok && tokens[i].kind == Tok::Literal) ++i;
-    while (i < n_tok && tokens[i].kind == Tok::Digit)
-      denominator.push(static_cast<std::uint32_t>(i++));
-    frac_end = i;
+    while (den_start < n_tok && tokens[den_start].kind == Tok::Literal) ++den_start;
+    frac_end = den_start;
+    while (frac_end < n_tok && tokens[frac_end].kind == Tok::Digit) {
+      den_zeros += tokens[frac_end].digit == '0';
+      den_query |= tokens[frac_end].digit == '?';
+      ++frac_end;
+      ++n_den;
+    }
   }
 
+  // Whole, numerator and denominator.
   double whole = 0;
   double f = x;
-  if (!integer.empty()) {
+  if (n_int > 0) {
     whole = std::floor(x);
     f = x - whole;
   }
   double num = 0;
   std::uint64_t den = 1;
   if (fixed_den) {
-    den = fixed_value;
-    num = round_half_away(f * static_cast<double>(fixed_value));
+    den = fixed_denominator(tokens[bar + 1].text);
+    num = round_half_away(f * static_cast<double>(den));
   } else if (f >= kHugeNumerator) {
     num = round_half_away(f);
   } else if (f > 0) {
-    std::size_t k = std::min<std::size_t>(denominator.size(), kMaxSearchDenominatorDigits);
-    if (k == 0) k = 1;
+    const std::size_t k = std::clamp<std::size_t>(n_den, 1, kMaxSearchDenominatorDigits);
     std::uint64_t max_den = 1;
     for (std::size_t i = 0; i < k; ++i) max_den *= 10;
     best_fraction(f, max_den - 1, num, den);
   }
-  if (!integer.empty() && num >= static_cast<double>(den)) {
+  if (n_int > 0 && num >= static_cast<double>(den)) {  // rounded up to a whole
     whole += std::floor(num / static_cast<double>(den));
     num = std::fmod(num, static_cast<double>(den));
   }
+  DigitBuf whole_text;
+  if (whole >= 1) put_whole_digits(whole, whole_text);
 
-  SmallBuf<352> whole_text;
-  if (whole >= 1) whole_digits(whole, whole_text);
-
-  auto any_query = [&](const Positions& p) {
-    for (std::uint32_t pos : p.span())
-      if (tokens[pos].digit == '?') return true;
-    return false;
-  };
-  auto any_zero = [&](const Positions& p) {
-    for (std::uint32_t pos : p.span())
-      if (tokens[pos].digit == '0') return true;
-    return false;
-  };
-
-  if (!integer.empty() && num == 0 && !any_zero(numerator)) {
-    fill_int(tokens, integer.span(), whole_text.view(), s.thousands, true, w);
-    const bool spaces = any_query(integer) || any_query(numerator) || any_query(denominator);
-    blank_range(tokens, int_end, frac_end, spaces, w);
-    return;
+  // A fraction of zero is not shown when nothing asks for its zero: the whole stands alone
+  // and the fraction's tokens keep (as spaces) or give up their room.
+  const bool hidden = n_int > 0 && num == 0 && !num_zero;
+  std::size_t blank_from = 0, blank_to = 0;
+  bool blank_spaces = false;
+  RunFill int_run;
+  if (hidden) {
+    int_run = RunFill(tokens, 0, int_end, n_int, whole_text.view(), s.thousands, true);
+    blank_from = int_end;
+    blank_to = frac_end;
+    blank_spaces = int_query || num_query || den_query;
+  } else if (n_int > 0) {
+    const bool force = whole_text.size() == 0 && num == 0 && last_int != '#';
+    int_run = RunFill(tokens, 0, int_end, n_int, whole_text.view(), s.thousands, force);
+    if (!int_run.shows_digit(tokens, 0, int_end)) {
+      blank_from = int_end;
+      blank_to = num_start;
+      blank_spaces = int_query || num_query;
+    }
   }
-
-  if (!integer.empty()) {
-    const bool force = whole_text.size() == 0 && num == 0 && tokens[integer.back()].digit != '#';
-    fill_int(tokens, integer.span(), whole_text.view(), s.thousands, force, w);
-    bool shown = false;
-    for (std::uint32_t pos : integer.span())
-      if (shows_digit(w.arena.view(w[pos].off, w[pos].len))) shown = true;
-    if (!shown)
-      blank_range(tokens, int_end, num_start, any_query(integer) || any_query(numerator), w);
+  DigitBuf num_text;
+  RunFill num_run;
+  if (!hidden) {
+    put_whole_digits(num, num_text);
+    num_run =
+        RunFill(tokens, num_start, num_end, num_end - num_start, num_text.view(), false, true);
   }
-
-  SmallBuf<352> num_text;
-  whole_digits(num, num_text);
-  fill_int(tokens, numerator.span(), num_text.view(), false, true, w);
-  w.set_text(bar, "/");
-
   char den_text[24];
   const auto den_len = static_cast<std::size_t>(
       std::to_chars(den_text, den_text + sizeof den_text, den).ptr - den_text);
-  if (fixed_den) {
-    w.set_text(bar + 1, std::string_view(den_text, den_len));
-    return;
-  }
-  std::size_t zeros = 0;
-  for (std::uint32_t pos : denominator.span())
-    if (tokens[pos].digit == '0') ++zeros;
-  // Digits with the zero padding in front, dealt left to right.
-  const std::size_t pad = zeros > den_len ? zeros - den_len : 0;
-  const std::size_t total = pad + den_len;
-  auto char_at = [&](std::size_t i) { return i < pad ? '0' : den_text[i - pad]; };
-  std::size_t next = 0;
-  const auto places = denominator.span();
-  for (std::size_t k = 0; k < places.size(); ++k) {
-    const std::uint32_t pos = places[k];
-    const std::uint32_t start = w.open();
-    if (next < total) {
-      const std::size_t upto = k + 1 == places.size() ? total : next + 1;
-      for (; next < upto; ++next) w.arena.push(char_at(next));
-    } else if (tokens[pos].digit == '0') {
-      w.arena.push('0');
-    } else if (tokens[pos].digit == '?') {
-      w.arena.push(' ');
+  // Denominator digits padded in front to the count of "0" placeholders, dealt left to right
+  // with the last placeholder taking whatever is left.
+  const std::size_t den_pad = den_zeros > den_len ? den_zeros - den_len : 0;
+  const std::size_t den_total = den_pad + den_len;
+  std::size_t den_next = 0, den_index = 0;
+
+  for (std::size_t i = 0; i < n_tok; ++i) {
+    const Tok& t = tokens[i];
+    if (i >= blank_from && i < blank_to) {
+      switch (t.kind) {
+        case Tok::Digit:
+        case Tok::Slash:
+          if (blank_spaces) text.push(' ');
+          continue;
+        case Tok::Denominator:
+        case Tok::Literal:
+          if (blank_spaces) text.repeat(' ', detail::utf8_length(t.text));
+          continue;
+        default:
+          break;
+      }
     }
-    w.close(pos, start);
+    switch (t.kind) {
+      case Tok::Literal:
+        text.append(t.text);
+        break;
+      case Tok::Digit:
+        if (i < num_start) {
+          int_run.emit(t.digit, text);
+        } else if (i < num_end) {
+          num_run.emit(t.digit, text);
+        } else if (!fixed_den && i >= den_start && i < frac_end) {
+          const bool last = ++den_index == n_den;
+          if (den_next < den_total) {
+            const std::size_t upto = last ? den_total : den_next + 1;
+            for (; den_next < upto; ++den_next)
+              text.push(den_next < den_pad ? '0' : den_text[den_next - den_pad]);
+          } else if (t.digit == '0') {
+            text.push('0');
+          } else if (t.digit == '?') {
+            text.push(' ');
+          }
+        }
+        break;
+      case Tok::Slash:
+        if (i == bar) text.push('/');
+        break;
+      case Tok::Denominator:
+        if (fixed_den && i == bar + 1) text.append(den_text, den_len);
+        break;
+      case Tok::Percent:
+        text.push('%');
+        break;
+      case Tok::Fill:
+        fill.note(t, text);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -555,53 +545,17 @@ void render_number(const Section& section, double x, SectionText& out) {
   }
   if (!std::isfinite(x)) x = std::numeric_limits<double>::max();
 
-  const std::vector<Tok>& tokens = section.tokens;
-  Work w(tokens.size());
+  Buf text;
+  FillNote fill;
   bool is_zero = false;
   if (section.fraction) {
-    fraction_path(section, x, w);
+    fraction_path(section, x, text, fill);
   } else {
-    decimal_path(section, x, w, is_zero);
-  }
-
-  SmallBuf<128> text;
-  std::optional<char32_t> fill;
-  std::size_t fill_at = 0;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Tok& t = tokens[i];
-    const Slot& slot = w[i];
-    if (slot.has_prefix) text.append(w.arena.view(slot.pre_off, slot.pre_len));
-    switch (t.kind) {
-      case Tok::Literal:
-        if (slot.set) {
-          text.append(w.arena.view(slot.off, slot.len));
-        } else {
-          text.append(t.text);
-        }
-        break;
-      case Tok::Digit:
-      case Tok::Point:
-      case Tok::Exponent:
-      case Tok::Slash:
-      case Tok::Denominator:
-        if (slot.set) text.append(w.arena.view(slot.off, slot.len));
-        break;
-      case Tok::Percent:
-        text.push('%');
-        break;
-      case Tok::Fill:
-        if (!fill) {
-          fill = t.fill;
-          fill_at = text.size();
-        }
-        break;
-      default:
-        break;
-    }
+    is_zero = decimal_path(section, x, text, fill);
   }
   text.copy_to(out.text);
-  out.fill = fill;
-  out.fill_at = fill_at;
+  out.fill = fill.fill;
+  out.fill_at = fill.fill_at;
   out.is_zero = is_zero;
 }
 
