@@ -62,10 +62,24 @@ Expr& Expr::operator=(const Expr& other) {
 }
 
 Expr& Expr::operator=(Expr&& other) noexcept {
-  if (this != &other) {
-    // Keep the old tree alive until the assignment is done: `other` may live inside it.
-    Expr old(std::move(*this));
-    node_ = std::move(other.node_);
+  if (this == &other) return *this;
+  switch (kind()) {
+    case Kind::Number:
+    case Kind::Text:
+    case Kind::Bool:
+    case Kind::Error:
+    case Kind::Ref:
+    case Kind::Name:
+    case Kind::Struct:
+    case Kind::Missing:
+      // A leaf owns no nodes, so `other` cannot live inside it.
+      node_ = std::move(other.node_);
+      break;
+    default: {
+      // Keep the old tree alive until the assignment is done: `other` may live inside it.
+      Expr old(std::move(*this));
+      node_ = std::move(other.node_);
+    }
   }
   return *this;
 }

@@ -1,5 +1,6 @@
 #include "tabrix/formula/lexer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -62,6 +63,14 @@ std::string_view op_text(char c) noexcept {
   }
 }
 
+constexpr std::array<bool, 128> kAsciiWord = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 128; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+           c == '.' || c == '?' || c == '\\' || c == '_';
+  return t;
+}();
+
 bool range_follow_char(char c) noexcept {
   return c == '$' || is_ascii_digit(static_cast<unsigned char>(c)) ||
          is_ascii_alpha(static_cast<unsigned char>(c));
@@ -69,16 +78,21 @@ bool range_follow_char(char c) noexcept {
 
 class Lexer {
  public:
-  Lexer(std::string_view s, bool comma_decimal) : s_(s), comma_(comma_decimal) {}
+  Lexer(std::string_view s, bool comma_decimal, std::vector<Token>& out)
+      : s_(s), comma_(comma_decimal), toks_(out) {}
 
-  std::expected<std::vector<Token>, LexError> run() {
+  std::optional<LexError> run() {
+    toks_.clear();
     // Most tokens of real formulas span two or more bytes.
     toks_.reserve(s_.size() / 2 + 2);
     while (i_ < s_.size()) {
-      if (auto err = step()) return std::unexpected(std::move(*err));
+      if (auto err = step()) {
+        toks_.clear();
+        return err;
+      }
     }
     push(Tok::of(TokKind::Eof), s_.size(), s_.size());
-    return std::move(toks_);
+    return std::nullopt;
   }
 
  private:
@@ -103,7 +117,7 @@ class Lexer {
     while (k < s_.size()) {
       const auto b = static_cast<unsigned char>(s_[k]);
       if (b < 0x80) {
-        if (!is_word_char(b) || is_col_sep(b)) break;
+        if (!kAsciiWord[b] || is_col_sep(b)) break;
         ++k;
       } else {
         const auto d = utf8::decode(s_, k);
@@ -231,7 +245,10 @@ class Lexer {
     }
     const auto d = utf8::decode(s_, i_);
     if (d.cp != ',' && is_word_char(d.cp)) return word();
-    std::string shown(s_.substr(i_, d.len));
+    // A stray byte that is not UTF-8 is shown as U+FFFD so that the message stays valid
+    // text wherever it is shown or stored.
+    const bool malformed = d.cp == 0xFFFD && d.len == 1;
+    const std::string shown(malformed ? std::string_view("\xEF\xBF\xBD") : s_.substr(i_, d.len));
     return fail("unexpected character `" + shown + "`", start);
   }
 
@@ -377,6 +394,16 @@ class Lexer {
         if (ch == ',') ch = '.';
       digits = swapped;
     }
+    if (digits.size() <= 15 && k - start == digits.size() && comma_ == false &&
+        std::all_of(digits.begin(), digits.end(),
+                    [](char ch) { return is_ascii_digit(static_cast<unsigned char>(ch)); })) {
+      // Plain integers below 10^15 are exact in a double: no need for the general reader.
+      std::uint64_t n = 0;
+      for (char ch : digits) n = n * 10 + static_cast<unsigned>(ch - '0');
+      push(Tok::make_number(static_cast<double>(n)), start, k);
+      i_ = k;
+      return {};
+    }
     double value = 0;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
@@ -479,7 +506,7 @@ class Lexer {
   bool comma_;
   std::size_t i_ = 0;
   std::size_t depth_ = 0;
-  std::vector<Token> toks_;
+  std::vector<Token>& toks_;
 };
 
 void append_quoted(std::string& out, std::string_view s) {
@@ -667,14 +694,18 @@ std::string Tok::display() const {
 
 std::expected<std::vector<Token>, LexError> tokenize_locale(std::string_view text,
                                                             bool comma_decimal) {
-  return Lexer(text, comma_decimal).run();
+  std::vector<Token> out;
+  if (auto err = Lexer(text, comma_decimal, out).run()) return std::unexpected(std::move(*err));
+  return out;
+}
+
+std::optional<LexError> tokenize_into(std::string_view text, bool comma_decimal,
+                                      std::vector<Token>& out) {
+  return Lexer(text, comma_decimal, out).run();
 }
 
 bool is_word_char(char32_t c) noexcept {
-  if (c < 0x80) {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '$' || c == '.' || c == '?' ||
-           c == '\\' || c == '_';
-  }
+  if (c < 0x80) return kAsciiWord[c];
   return utf8::is_alphabetic(c) || utf8::is_numeric(c);
 }
 

@@ -435,12 +435,19 @@ ParseResult parse_top(std::string_view text, bool comma_decimal, bool union_comm
     return std::unexpected(ParseError{
         "formula is longer than " + std::to_string(kMaxFormulaChars) + " characters", 0});
   }
-  auto toks = tokenize_locale(text, comma_decimal);
-  if (!toks) {
-    return std::unexpected(ParseError{std::move(toks.error().message), toks.error().offset});
-  }
-  filter_spaces(*toks);
-  Parser p(*toks, comma_decimal);
+  // One token buffer per thread, reused from formula to formula; parsing never re-enters
+  // itself. A buffer grown by an unusually long formula is given back afterwards.
+  thread_local std::vector<Token> toks;
+  struct Trim {
+    std::vector<Token>& v;
+    ~Trim() {
+      if (v.capacity() > 1024) std::vector<Token>().swap(v);
+    }
+  } trim{toks};
+  if (auto err = tokenize_into(text, comma_decimal, toks))
+    return std::unexpected(ParseError{std::move(err->message), err->offset});
+  filter_spaces(toks);
+  Parser p(toks, comma_decimal);
   ParseResult e = p.top(union_commas);
   if (!e) return e;
   if (p.nesting_nodes > kMaxNesting && nesting_of(*e) > kMaxNesting)

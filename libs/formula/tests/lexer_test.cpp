@@ -156,6 +156,20 @@ TEST(LexerTokens, OffsetsAreBytes) {
   EXPECT_EQ((*empty)[0].tok.kind, TokKind::Eof);
 }
 
+TEST(LexerTokens, IntoAReusedBuffer) {
+  std::vector<Token> buf;
+  ASSERT_FALSE(tokenize_into("SUM(A1,B2)", false, buf));
+  ASSERT_EQ(buf.size(), 6u);
+  EXPECT_EQ(buf[5].tok.kind, TokKind::Eof);
+  ASSERT_FALSE(tokenize_into("1", false, buf));
+  ASSERT_EQ(buf.size(), 2u);
+  EXPECT_EQ(buf[0].tok, Tok::make_number(1));
+  const auto err = tokenize_into("1+\"", false, buf);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->message, "unterminated text");
+  EXPECT_TRUE(buf.empty());
+}
+
 TEST(LexerErrors, MessagesAndOffsets) {
   check(
       {
@@ -177,7 +191,8 @@ TEST(LexerErrors, MessagesAndOffsets) {
           {"x\xe2\x82\xac", "error: unexpected character `\xe2\x82\xac` @1"},
           {"a\xc2\xa0"
            "b",
-           "error: unexpected character `\xc2\xa0` @1"},  // no-break space
+           "error: unexpected character `\xc2\xa0` @1"},               // no-break space
+          {"a\xff", "error: unexpected character `\xef\xbf\xbd` @1"},  // not UTF-8
           {"'a'!A1\\", R"(Sheet("a", None) Word("A1\\"))"},
       },
       false);

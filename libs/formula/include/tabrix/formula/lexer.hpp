@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,11 @@ struct LexError {
 // The token list, always ending in one Eof token at the text's length.
 std::expected<std::vector<Token>, LexError> tokenize_locale(std::string_view text,
                                                             bool comma_decimal);
+
+// The same into a caller's list (replacing its contents), so that a caller lexing many
+// formulas reuses one buffer. On failure the list is left empty.
+std::optional<LexError> tokenize_into(std::string_view text, bool comma_decimal,
+                                      std::vector<Token>& out);
 
 // ASCII letters and digits, Unicode alphabetic and numeric characters, and $ . ? \ _.
 bool is_word_char(char32_t c) noexcept;
