@@ -35,7 +35,6 @@ constexpr double kPow1000[] = {
 
 constexpr std::uint32_t kMaxPercentScale = 20;
 constexpr std::uint32_t kMaxCommaScale = 110;
-constexpr std::uint32_t kMaxZeroPlaces = 1600;
 constexpr std::uint32_t kMaxSearchDenominatorDigits = 7;
 constexpr std::uint64_t kMaxFixedDenominator = 1'000'000'000;
 constexpr double kHugeNumerator = 1e15;
@@ -249,7 +248,7 @@ bool decimal_path(const Section& s, double x, Buf& text, FillNote& fill) {
         } else if (point != kNone && i > point && i < dec_end) {
           const std::uint32_t k = dec_index++;
           if (k < last_nonzero) {
-            text.push(k < kMaxZeroPlaces ? cut.frac_digit(k) : '0');
+            text.push(cut.frac_digit(k));
           } else if (t.digit == '0') {
             text.push('0');
           } else if (t.digit == '?') {

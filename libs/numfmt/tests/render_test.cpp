@@ -98,6 +98,7 @@ TEST(RenderNumber, ScientificLayouts) {
       {"0.0E-0", 0.00012, "1.2E-4"},
       {"0.00E+00", 1e-300, "1.00E-300"},
       {"#E+#", 5.0, "5E+0"},
+      {"0.0E+0", 1e100, "1.0E+100"},  // the leftmost exponent placeholder takes the surplus
       {"00.0E+00", 0.5, "50.0E-02"},
       {"0.0E+0%", 0.5, "5.0E-1%"},  // percent does not scale a scientific section
   });
@@ -123,6 +124,10 @@ TEST(RenderNumber, Fractions) {
       {"# ?\?/?\?", 1.999, "2      "},
       {"0 0/0", 3.0, "3 0/1"},  // a "0" numerator keeps the fraction
       {"?/?", 0.0, "0/1"},
+      {"# #/#", 0.0, "0"},  // a hidden fraction still shows a whole of zero
+      {"0 ?/?", 0.5, "0 1/2"},
+      {"? ?/?", 0.5, "  1/2"},
+      {"?/##", 1.0 / 7.0, "1/7"},
       {"0/000", 0.5, "1/002"},
       {"?/???", 0.5, "1/2  "},
       {"#,##0 ?/?", 1234.5, "1,234 1/2"},
