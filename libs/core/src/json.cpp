@@ -131,55 +131,107 @@ void JsonWriter::put(std::string_view s) {
 }
 
 void JsonWriter::put(char c) {
+  put(std::string_view(&c, 1));
+}
+
+namespace {
+
+// Room for the separator and a short token, assembled on the stack so that each token is
+// one append.
+constexpr std::size_t kLocal = 384;
+
+}  // namespace
+
+std::size_t JsonWriter::separator(char* b) noexcept {
+  if (after_key_) {
+    after_key_ = false;
+    return 0;
+  }
+  std::size_t n = 0;
+  if (depth_ > 0) {
+    if (!first_) b[n++] = ',';
+    if (style_ == JsonStyle::Pretty) {
+      b[n++] = '\n';
+      std::memset(b + n, ' ', static_cast<std::size_t>(depth_) * 2);
+      n += static_cast<std::size_t>(depth_) * 2;
+    }
+  }
+  first_ = false;
+  return n;
+}
+
+std::size_t JsonWriter::separator_room() const noexcept {
+  if (style_ == JsonStyle::Compact) return 1;
+  return 2 + 2 * static_cast<std::size_t>(depth_ > 0 ? depth_ : 0);
+}
+
+void JsonWriter::emit(std::string_view token) {
   if (failed()) return;
-  out_->push_back(c);
+  const std::size_t room = separator_room();
+  if (room + token.size() <= kLocal) {
+    char buf[kLocal];
+    std::size_t n = separator(buf);
+    std::memcpy(buf + n, token.data(), token.size());
+    out_->append(buf, n + token.size());
+  } else {
+    std::string sep(room, ' ');
+    sep.resize(separator(sep.data()));
+    out_->append(sep);
+    out_->append(token);
+  }
   if (sink_) flush_if_full();
 }
 
-void JsonWriter::newline_indent() {
-  if (failed()) return;
-  out_->push_back('\n');
-  out_->append(static_cast<std::size_t>(depth_) * 2, ' ');
-}
-
 void JsonWriter::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
+  if (failed()) return;
+  char buf[kLocal];
+  if (separator_room() <= kLocal) {
+    out_->append(buf, separator(buf));
+  } else {
+    std::string sep(separator_room(), ' ');
+    sep.resize(separator(sep.data()));
+    out_->append(sep);
   }
-  if (depth_ > 0) {
-    if (!first_) put(',');
-    if (style_ == JsonStyle::Pretty) newline_indent();
-  }
-  first_ = false;
 }
 
 void JsonWriter::begin_object() {
-  before_value();
-  put('{');
+  emit("{");
   ++depth_;
   first_ = true;
-}
-
-void JsonWriter::end_object() {
-  --depth_;
-  if (!first_ && style_ == JsonStyle::Pretty) newline_indent();
-  put('}');
-  first_ = false;
 }
 
 void JsonWriter::begin_array() {
-  before_value();
-  put('[');
+  emit("[");
   ++depth_;
   first_ = true;
 }
 
-void JsonWriter::end_array() {
+void JsonWriter::close(char bracket) {
   --depth_;
-  if (!first_ && style_ == JsonStyle::Pretty) newline_indent();
-  put(']');
+  if (!first_ && style_ == JsonStyle::Pretty) {
+    const auto indent = static_cast<std::size_t>(depth_ > 0 ? depth_ : 0) * 2;
+    std::string tmp;
+    char local[kLocal];
+    char* b = local;
+    if (indent + 2 > kLocal) {
+      tmp.resize(indent + 2);
+      b = tmp.data();
+    }
+    b[0] = '\n';
+    std::memset(b + 1, ' ', indent);
+    b[indent + 1] = bracket;
+    put(std::string_view(b, indent + 2));
+  } else {
+    put(bracket);
+  }
   first_ = false;
+}
+
+void JsonWriter::end_object() {
+  close('}');
+}
+void JsonWriter::end_array() {
+  close(']');
 }
 
 namespace {
@@ -212,20 +264,58 @@ char short_escape(unsigned char c) {
   }
 }
 
+enum class Plain : std::uint8_t { Yes, NeedsEscapes, BadUtf8 };
+
+// Whether `s` goes out between quotes unchanged.
+Plain plain_text(std::string_view s) noexcept {
+  Plain result = Plain::Yes;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::uint8_t cls = kEscapeClass[static_cast<unsigned char>(s[i])];
+    if (cls == 0) {
+      ++i;
+    } else if (cls == 3) {
+      const Utf8Char u = utf8_decode(s, i);
+      if (u.length == 0) return Plain::BadUtf8;
+      i += u.length;
+    } else {
+      result = Plain::NeedsEscapes;
+      ++i;
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 void JsonWriter::key(std::string_view name) {
-  if (depth_ > 0) {
-    if (!first_) put(',');
-    if (style_ == JsonStyle::Pretty) newline_indent();
+  const bool pretty = style_ == JsonStyle::Pretty;
+  if (name.size() <= 64 && plain_text(name) == Plain::Yes) {
+    char buf[72];
+    std::size_t n = 0;
+    buf[n++] = '"';
+    std::memcpy(buf + n, name.data(), name.size());
+    n += name.size();
+    buf[n++] = '"';
+    buf[n++] = ':';
+    if (pretty) buf[n++] = ' ';
+    emit(std::string_view(buf, n));
+  } else {
+    before_value();
+    write_quoted(name);
+    put(pretty ? std::string_view(": ") : std::string_view(":"));
   }
-  first_ = false;
-  write_quoted(name);
-  put(style_ == JsonStyle::Pretty ? std::string_view(": ") : std::string_view(":"));
   after_key_ = true;
 }
 
 void JsonWriter::string(std::string_view s) {
+  if (s.size() <= 256 && plain_text(s) == Plain::Yes) {
+    char buf[260];
+    buf[0] = '"';
+    std::memcpy(buf + 1, s.data(), s.size());
+    buf[s.size() + 1] = '"';
+    emit(std::string_view(buf, s.size() + 2));
+    return;
+  }
   before_value();
   write_quoted(s);
 }
@@ -254,13 +344,13 @@ void JsonWriter::write_quoted(std::string_view s) {
       continue;
     }
     o.append(s.data() + run, i - run);
-    o.push_back('\\');
     if (cls == 1) {
-      o.push_back(short_escape(c));
+      const char esc[2] = {'\\', short_escape(c)};
+      o.append(esc, 2);
     } else {
       static constexpr char hex[] = "0123456789abcdef";
-      const char esc[5] = {'u', '0', '0', hex[c >> 4], hex[c & 15]};
-      o.append(esc, 5);
+      const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+      o.append(esc, 6);
     }
     run = ++i;
   }
@@ -270,40 +360,36 @@ void JsonWriter::write_quoted(std::string_view s) {
 }
 
 void JsonWriter::null() {
-  before_value();
-  put("null");
+  emit("null");
 }
 
 void JsonWriter::boolean(bool b) {
-  before_value();
-  put(b ? std::string_view("true") : std::string_view("false"));
+  emit(b ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::number(double x) {
-  before_value();
   if (!std::isfinite(x)) {
     fail("cannot write a non-finite number");
     return;
   }
   char buf[32];
-  put(std::string_view(buf, json_number_text(x, buf)));
+  emit(std::string_view(buf, json_number_text(x, buf)));
 }
 
 void JsonWriter::integer(std::int64_t v) {
-  before_value();
   char buf[24];
-  put(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+  emit(std::string_view(
+      buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)));
 }
 
 void JsonWriter::integer(std::uint64_t v) {
-  before_value();
   char buf[24];
-  put(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, v).ptr));
+  emit(std::string_view(
+      buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)));
 }
 
 void JsonWriter::raw(std::string_view json) {
-  before_value();
-  put(json);
+  emit(json);
 }
 
 JsonResult<void> JsonWriter::finish() {
@@ -887,52 +973,81 @@ JsonResult<void> TextIn::parse_escape(std::string& out) {
   return {};
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 JsonResult<JsonNumber> TextIn::parse_number() {
   const char* start = p_;
-  bool negative = false;
-  if (*p_ == '-') {
-    negative = true;
-    ++p_;
-  }
+  const bool negative = *p_ == '-';
+  if (negative) ++p_;
   if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
+  // Digits are gathered without overflow checks: the digit counts say when `sig` can be
+  // trusted (at most 19 digits always fit).
   std::uint64_t sig = 0;
-  bool overflow = false;
+  const char* int_start = p_;
   if (*p_ == '0') {
     ++p_;
     if (p_ < end_ && is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
   } else if (is_digit(*p_)) {
-    while (p_ < end_ && is_digit(*p_)) {
-      const auto d = static_cast<std::uint64_t>(*p_ - '0');
-      if (!overflow &&
-          (__builtin_mul_overflow(sig, 10u, &sig) || __builtin_add_overflow(sig, d, &sig)))
-        overflow = true;
+    do {
+      sig = sig * 10 + static_cast<std::uint64_t>(*p_ - '0');
       ++p_;
-    }
+    } while (p_ < end_ && is_digit(*p_));
   } else {
     return std::unexpected(error_at(p_, "invalid number"));
   }
+  const auto int_digits = p_ - int_start;
+  std::ptrdiff_t frac_digits = 0;
   bool is_float = false;
   if (p_ < end_ && *p_ == '.') {
     ++p_;
     if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
     if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+    const char* frac_start = p_;
+    do {
+      sig = sig * 10 + static_cast<std::uint64_t>(*p_ - '0');
+      ++p_;
+    } while (p_ < end_ && is_digit(*p_));
+    frac_digits = p_ - frac_start;
     is_float = true;
   }
+  int exp10 = 0;
   if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
     ++p_;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    bool exp_negative = false;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
     if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
     if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+    do {
+      if (exp10 < 100000) exp10 = exp10 * 10 + (*p_ - '0');
+      ++p_;
+    } while (p_ < end_ && is_digit(*p_));
+    if (exp_negative) exp10 = -exp10;
     is_float = true;
   }
-  if (!is_float && !overflow) {
-    if (!negative) return JsonNumber::from_u64(sig);
-    // -0 has no integer form that keeps its sign.
-    if (sig == 0) return JsonNumber::from_f64(-0.0);
-    if (sig <= (std::uint64_t{1} << 63))
-      return JsonNumber::from_i64(static_cast<std::int64_t>(~sig + 1));
+  if (!is_float) {
+    bool fits = int_digits <= 19;
+    if (!fits) {
+      const auto r = std::from_chars(int_start, p_, sig);
+      fits = r.ec == std::errc();
+    }
+    if (fits) {
+      if (!negative) return JsonNumber::from_u64(sig);
+      // -0 has no integer form that keeps its sign.
+      if (sig == 0) return JsonNumber::from_f64(-0.0);
+      if (sig <= (std::uint64_t{1} << 63))
+        return JsonNumber::from_i64(static_cast<std::int64_t>(~sig + 1));
+    }
+  } else if (int_digits + frac_digits <= 19 && sig <= (std::uint64_t{1} << 53)) {
+    // Both factors are exact, so one rounding gives the correctly rounded result.
+    const int e = exp10 - static_cast<int>(frac_digits);
+    if (e >= -22 && e <= 22) {
+      const auto m = static_cast<double>(sig);
+      const double x = e < 0 ? m / kExactPow10[-e] : m * kExactPow10[e];
+      return JsonNumber::from_f64(negative ? -x : x);
+    }
   }
   double x = 0;
   const auto r = std::from_chars(start, p_, x);

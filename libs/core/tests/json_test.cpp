@@ -561,3 +561,45 @@ TEST(JsonTreeReader, RefusesWhatNoJsonTextCouldHold) {
   // A program-built integer that is not negative reads like the text "5" would.
   EXPECT_EQ(from_json_tree<std::uint32_t>(Json(std::int64_t{5})).value(), 5u);
 }
+
+TEST(JsonTextReader, DecimalNumbersReadAsTheNearestDouble) {
+  // Short decimals take a quick exact path; every form must agree with the standard
+  // library's correctly rounded reading.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 100000; ++i) {
+    std::string t;
+    if (rng() % 2) t += '-';
+    const int int_digits = 1 + static_cast<int>(rng() % 12);
+    t += static_cast<char>('1' + rng() % 9);
+    for (int k = 1; k < int_digits; ++k) t += static_cast<char>('0' + rng() % 10);
+    if (rng() % 4) {
+      t += '.';
+      const int frac_digits = 1 + static_cast<int>(rng() % 12);
+      for (int k = 0; k < frac_digits; ++k) t += static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 3 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    double want = 0;
+    std::from_chars(t.data(), t.data() + t.size(), want);
+    auto got = from_json_text<double>(t);
+    ASSERT_TRUE(got) << t;
+    ASSERT_EQ(std::memcmp(&*got, &want, sizeof want), 0) << t;
+  }
+}
+
+namespace {
+JsonResult<void> read_null_only(JsonIn& in) {
+  return read_json_null(in);
+}
+}  // namespace
+
+TEST(JsonTextReader, PlainFunctionsServeAsReaders) {
+  EXPECT_TRUE(read_json_text(" null ", read_null_only));
+  EXPECT_EQ(read_json_text("0", read_null_only).error(),
+            "invalid type: integer `0`, expected unit at line 1 column 1");
+  auto r = json_from_text("[1,2]", [](JsonIn& in) -> JsonResult<std::vector<int>> {
+    std::vector<int> v;
+    if (auto s = json_read(in, v); !s) return std::unexpected(s.error());
+    return v;
+  });
+  EXPECT_EQ(r.value(), (std::vector<int>{1, 2}));
+}

@@ -100,11 +100,14 @@ class JsonWriter {
 
  private:
   void before_value();
+  std::size_t separator(char* b) noexcept;
+  std::size_t separator_room() const noexcept;
+  void emit(std::string_view token);
+  void close(char bracket);
   void write_quoted(std::string_view s);
   void put(std::string_view s);
   void put(char c);
   void flush_if_full();
-  void newline_indent();
   void fail(std::string message);
 
   std::string* out_;
@@ -417,16 +420,29 @@ class JsonReadFn {
   template <class F>
   requires(!std::same_as<std::remove_cvref_t<F>, JsonReadFn> &&
            std::is_invocable_r_v<JsonResult<void>, F&, JsonIn&>) JsonReadFn(F&& f)
-  noexcept  // NOLINT: implicit on purpose
-      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* o, JsonIn& in) -> JsonResult<void> {
-          return (*static_cast<std::remove_reference_t<F>*>(o))(in);
-        }) {}
-  JsonResult<void> operator()(JsonIn& in) const { return call_(obj_, in); }
+  noexcept {  // NOLINT: implicit on purpose
+    using Target = std::remove_reference_t<F>;
+    if constexpr (std::is_function_v<Target>) {
+      target_.fn = reinterpret_cast<void (*)()>(&f);
+      call_ = [](Ref t, JsonIn& in) -> JsonResult<void> {
+        return reinterpret_cast<Target*>(t.fn)(in);
+      };
+    } else {
+      target_.obj = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
+      call_ = [](Ref t, JsonIn& in) -> JsonResult<void> {
+        return (*static_cast<Target*>(t.obj))(in);
+      };
+    }
+  }
+  JsonResult<void> operator()(JsonIn& in) const { return call_(target_, in); }
 
  private:
-  void* obj_;
-  JsonResult<void> (*call_)(void*, JsonIn&);
+  union Ref {
+    void* obj;
+    void (*fn)();
+  };
+  Ref target_;
+  JsonResult<void> (*call_)(Ref, JsonIn&);
 };
 
 // One field of a record: its name and how to read its value. An optional field may be
