@@ -84,7 +84,9 @@ class JsonWriter {
     else
       integer(static_cast<std::uint64_t>(v));
   }
-  // Must be valid UTF-8 (every text of the system is); escapes as JSON requires.
+  // Escapes as JSON requires; everything else, U+007F and non-ASCII included, goes out
+  // as its UTF-8 bytes. Text that is not valid UTF-8 fails the writer ("cannot write text
+  // that is not valid UTF-8") instead of producing JSON that no reader accepts.
   void string(std::string_view s);
   // Already formed JSON text (for example a captured value), written as it is.
   void raw(std::string_view json);
