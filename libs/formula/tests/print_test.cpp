@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tabrix/formula/parser.hpp"
+
 namespace tabrix::formula {
 namespace {
 
@@ -434,6 +436,82 @@ TEST(PrintDialect, HooksDecideSpellings) {
   // argument separator.
   EXPECT_EQ(with(Expr::unary(UnOp::Trim(TrimMode::Trailing), cell(0, 0)), CallingDialect(false)),
             "fn.TRIMRANGE(A1;2;2)");
+}
+
+// Parsed formulas print back as written; parentheses, operands and spellings survive.
+TEST(PrintRoundTrip, ParsedFormulasPrintBackAsWritten) {
+  const char* texts[] = {
+      "-A1^2",
+      "(-A1)^2",
+      "SUM((A1,B1))",
+      "IF(A1,,1)",
+      "IF(,)",
+      "A1 B1",
+      "1+2*3",
+      "(1+2)*3",
+      "((A1))",
+      "-+-A1%",
+      "@A1:B2",
+      "A1#",
+      "A1.:B10",
+      "A1:.B10",
+      "A1.:.B10",
+      "$A$1:B$2",
+      "B5:A1",
+      "1:10",
+      "$1:$1048576",
+      "A:$XFD",
+      "Sheet1!A1:B2",
+      "'Bob''s data'!A1",
+      "'2024'!A1",
+      "Jan:Mar!A1",
+      "'Jan:Mar 2'!A1",
+      "'My Sheet'!Total",
+      "[0]!Total",
+      "Tax*Rate",
+      "\"a\"\"b\"&\"\"",
+      "{1,2;3,4}",
+      "{TRUE,\"x\";#N/A,-1.5}",
+      "T[]",
+      "T[@]",
+      "T[#Data]",
+      "T[@Amt]",
+      "T[@[My Col]]",
+      "T[[ Amt]]",
+      "T[a'[1']]",
+      "T[[A]:[C]]",
+      "T[[#Data],[A]:[C]]",
+      "T[[#Headers],[#Data]]",
+      "LAMBDA(x,x+1)(2)",
+      "LET(a,1,b,a*2,a+b)",
+      "NOW()",
+      "1E+15+1.5E-10",
+      "#DIV/0!+#GETTING_DATA",
+      "A1<>B1&C1<=D1",
+      "SUM(Sheet1:Sheet3!A1:B2,Prices!$A:$D)",
+  };
+  for (const char* text : texts) {
+    const auto tree = parse_top(text);
+    ASSERT_TRUE(tree.has_value()) << text << ": " << tree.error().message;
+    EXPECT_EQ(print(*tree), text);
+  }
+}
+
+TEST(PrintRoundTrip, InputPrintsInTheCanonicalSpelling) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=a1 + b1", "A1+B1"}, {"sum( a1 , b1 )", "SUM(A1,B1)"}, {"true", "TRUE"},    {"1.50", "1.5"},
+      {"1e3", "1000"},       {"'Sheet1'!a1", "Sheet1!A1"},     {"A1 :B2", "A1:B2"},
+  };
+  for (const auto& [input, want] : cases) {
+    const auto tree = parse_top(input);
+    ASSERT_TRUE(tree.has_value()) << input << ": " << tree.error().message;
+    EXPECT_EQ(print(*tree), want) << input;
+  }
+  // R1C1 and the file dialect read the same parsed tree.
+  const auto tree = parse_top("SUM(C3:$C$10)+D$5");
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_EQ(with(*tree, R1C1(4, 2)), "SUM(R[-2]C:R10C3)+R5C[1]");
+  EXPECT_EQ(with(*tree, Xlsx{}), "SUM(C3:$C$10)+D$5");
 }
 
 }  // namespace
