@@ -1,0 +1,18 @@
+#pragma once
+// Records of the workbook that the sheet grid needs before the workbook itself exists.
+
+#include <cstdint>
+#include <optional>
+
+namespace tabrix::model {
+
+// How a picture is sized in a cell or in an external image.
+struct ImageOptions {
+  std::uint8_t sizing = 0;
+  std::optional<std::uint32_t> height;
+  std::optional<std::uint32_t> width;
+
+  friend bool operator==(const ImageOptions&, const ImageOptions&) = default;
+};
+
+}  // namespace tabrix::model
