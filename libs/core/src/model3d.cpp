@@ -147,30 +147,30 @@ JsonResult<Mesh3d> read_mesh3d(JsonIn& in) {
 }
 
 JsonResult<Model3dSpec> read_model3d_spec(JsonIn& in) {
-  Model3dSpec spec;
+  Model3dSpec model;
   auto r = read_json_struct(in, "Model3dSpec",
                             json_field_with("mesh",
                                             [&](JsonIn& in) -> JsonResult<void> {
                                               auto m = read_mesh3d(in);
                                               if (!m) return fail(std::move(m));
-                                              spec.mesh = std::move(*m);
+                                              model.mesh = std::move(*m);
                                               return {};
                                             }),
                             json_field_with("rotation",
                                             [&](JsonIn& in) -> JsonResult<void> {
                                               auto a = read_f32_triple(in);
                                               if (!a) return fail(std::move(a));
-                                              spec.rotation = *a;
+                                              model.rotation = *a;
                                               return {};
                                             }),
                             json_field_with("color", [&](JsonIn& in) -> JsonResult<void> {
                               auto c = read_rgb(in);
                               if (!c) return fail(std::move(c));
-                              spec.color = *c;
+                              model.color = *c;
                               return {};
                             }));
   if (!r) return fail(std::move(r));
-  return spec;
+  return model;
 }
 
 JsonResult<void> json_read(JsonIn& in, Model3dSpec& out) {
@@ -219,14 +219,14 @@ void json_write(JsonWriter& w, const Mesh3d& mesh) {
   w.end_object();
 }
 
-void json_write(JsonWriter& w, const Model3dSpec& spec) {
+void json_write(JsonWriter& w, const Model3dSpec& model) {
   w.begin_object();
   w.key("mesh");
-  json_write(w, spec.mesh);
+  json_write(w, model.mesh);
   w.key("rotation");
-  write_floats(w, spec.rotation);
+  write_floats(w, model.rotation);
   w.key("color");
-  json_write(w, spec.color);
+  json_write(w, model.color);
   w.end_object();
 }
 
@@ -242,7 +242,7 @@ JsonResult<Mesh3d> mesh3d_from_json_tree(const nlohmann::json& tree) {
   return json_from_tree(tree, read_mesh3d);
 }
 
-JsonResult<void> model3d_spec_to_json_tree(const Model3dSpec& spec, nlohmann::json& out) {
+JsonResult<void> model3d_spec_to_json_tree(const Model3dSpec& model, nlohmann::json& out) {
   bool finite = true;
   const auto floats = [&](const std::array<float, 3>& xs) {
     nlohmann::json a = nlohmann::json::array();
@@ -253,14 +253,14 @@ JsonResult<void> model3d_spec_to_json_tree(const Model3dSpec& spec, nlohmann::js
     return a;
   };
   nlohmann::json vertices = nlohmann::json::array();
-  for (const auto& v : spec.mesh.vertices) vertices.push_back(floats(v));
+  for (const auto& v : model.mesh.vertices) vertices.push_back(floats(v));
   nlohmann::json triangles = nlohmann::json::array();
-  for (const auto& t : spec.mesh.triangles) triangles.push_back({t[0], t[1], t[2]});
-  nlohmann::json rotation = floats(spec.rotation);
+  for (const auto& t : model.mesh.triangles) triangles.push_back({t[0], t[1], t[2]});
+  nlohmann::json rotation = floats(model.rotation);
   // A non-finite number has no JSON form; refuse rather than let it turn into null.
   if (!finite) return std::unexpected(std::string("cannot write a non-finite number"));
   nlohmann::json doc = nlohmann::json::object();
-  doc["color"] = {spec.color.r, spec.color.g, spec.color.b};
+  doc["color"] = {model.color.r, model.color.g, model.color.b};
   doc["mesh"] = {{"triangles", std::move(triangles)}, {"vertices", std::move(vertices)}};
   doc["rotation"] = std::move(rotation);
   out = std::move(doc);

@@ -210,28 +210,28 @@ TEST(Model3dRead, NumbersBecomeTheNearestFloat) {
 }
 
 TEST(Model3dWrite, ObjectFormInFieldOrderAndTreeFormInByteOrder) {
-  const Model3dSpec spec = one_triangle({200, 120, 40}, {0, 30, 0.1f});
-  EXPECT_EQ(to_json_text(spec),
+  const Model3dSpec model = one_triangle({200, 120, 40}, {0, 30, 0.1f});
+  EXPECT_EQ(to_json_text(model),
             R"({"mesh":{"vertices":[[0.0,0.0,0.0],[0.5,0.0,0.0],[0.0,0.5,0.0]],)"
             R"("triangles":[[0,1,2]]},"rotation":[0.0,30.0,0.1],"color":[200,120,40]})");
   json tree;
-  ASSERT_TRUE(model3d_spec_to_json_tree(spec, tree).has_value());
+  ASSERT_TRUE(model3d_spec_to_json_tree(model, tree).has_value());
   EXPECT_EQ(
       tree.dump(),
       R"({"color":[200,120,40],"mesh":{"triangles":[[0,1,2]],)"
       R"("vertices":[[0.0,0.0,0.0],[0.5,0.0,0.0],[0.0,0.5,0.0]]},"rotation":[0.0,30.0,0.1]})");
 
   // Both forms read back to the same record, float for float.
-  auto back = model3d_spec_from_json(to_json_text(spec));
+  auto back = model3d_spec_from_json(to_json_text(model));
   ASSERT_TRUE(back.has_value()) << back.error();
-  EXPECT_EQ(*back, spec);
+  EXPECT_EQ(*back, model);
   auto back_tree = model3d_spec_from_json_tree(tree);
   ASSERT_TRUE(back_tree.has_value()) << back_tree.error();
-  EXPECT_EQ(*back_tree, spec);
+  EXPECT_EQ(*back_tree, model);
 }
 
 TEST(Model3dWrite, ShortestFloatDigitsRoundTrip) {
-  Model3dSpec spec = one_triangle({1, 2, 3});
+  Model3dSpec model = one_triangle({1, 2, 3});
   const float awkward[] = {1.0f / 3.0f,
                            16777217.0f,
                            1e-30f,
@@ -240,23 +240,23 @@ TEST(Model3dWrite, ShortestFloatDigitsRoundTrip) {
                            std::numeric_limits<float>::max(),
                            -0.0f};
   for (float x : awkward) {
-    spec.rotation = {x, x, x};
-    auto back = model3d_spec_from_json(to_json_text(spec));
+    model.rotation = {x, x, x};
+    auto back = model3d_spec_from_json(to_json_text(model));
     ASSERT_TRUE(back.has_value()) << x;
-    EXPECT_EQ(back->rotation[0], x) << to_json_text(spec);
-    EXPECT_EQ(std::signbit(back->rotation[0]), std::signbit(x)) << to_json_text(spec);
+    EXPECT_EQ(back->rotation[0], x) << to_json_text(model);
+    EXPECT_EQ(std::signbit(back->rotation[0]), std::signbit(x)) << to_json_text(model);
   }
 }
 
 TEST(Model3dWrite, NonFiniteNumbersAreRefusedNotNulled) {
-  Model3dSpec spec = one_triangle({0, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0});
+  Model3dSpec model = one_triangle({0, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0});
   json tree = "untouched";
-  auto r = model3d_spec_to_json_tree(spec, tree);
+  auto r = model3d_spec_to_json_tree(model, tree);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(tree, "untouched");
   std::string out;
   JsonWriter w(out);
-  json_write(w, spec);
+  json_write(w, model);
   EXPECT_FALSE(w.finish().has_value());
 }
 

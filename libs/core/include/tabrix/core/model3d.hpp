@@ -1,5 +1,5 @@
 #pragma once
-// The specification a generated 3D model keeps so that it can be rebuilt and recoloured: a
+// The description a generated 3D model keeps so that it can be rebuilt and recoloured: a
 // triangle mesh, a rotation and a colour, with their JSON form.
 //
 //   {"mesh":{"vertices":[[0,0,0],[0.5,0,0],[0,0.5,0]],"triangles":[[0,1,2]]},
@@ -62,7 +62,7 @@ JsonResult<void> json_read(JsonIn& in, Rgb& out);
 // The object form, members in field order. Coordinates and angles are written with the
 // shortest digits that read back to the same 32-bit number. A non-finite one cannot be
 // written and fails the writer.
-void json_write(JsonWriter& w, const Model3dSpec& spec);
+void json_write(JsonWriter& w, const Model3dSpec& model);
 void json_write(JsonWriter& w, const Mesh3d& mesh);
 void json_write(JsonWriter& w, const Rgb& color);
 
@@ -73,6 +73,6 @@ JsonResult<Mesh3d> mesh3d_from_json_tree(const nlohmann::json& tree);
 
 // The object form built as an in-memory document (members then sort by name: "color",
 // "mesh", "rotation"; "triangles", "vertices"). Fails only on a non-finite number.
-JsonResult<void> model3d_spec_to_json_tree(const Model3dSpec& spec, nlohmann::json& out);
+JsonResult<void> model3d_spec_to_json_tree(const Model3dSpec& model, nlohmann::json& out);
 
 }  // namespace tabrix::core
