@@ -1,0 +1,222 @@
+#include "tabrix/model/record_read.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace tabrix::model {
+
+namespace {
+
+using core::JsonInputKind;
+
+JsonResult<void> read_positional(JsonIn& in, std::span<const FieldRef> fields,
+                                 std::string_view prefix, std::string_view name) {
+  if (auto r = in.begin_array(); !r) return r;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    auto more = in.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
+      // The array ended early: what is left must be able to take its default.
+      for (std::size_t j = i; j < fields.size(); ++j)
+        if (fields[j].presence != Presence::Defaulted)
+          return std::unexpected(core::json_invalid_length(
+              j, fmt::format("{}{}", prefix, struct_expected_count(name, fields.size()))));
+      return {};
+    }
+    if (auto r = fields[i].read(in); !r) return r;
+  }
+  return in.finish_array(fields.size());
+}
+
+JsonResult<void> read_object(JsonIn& in, std::span<const FieldRef> fields) {
+  if (auto r = in.begin_object(); !r) return r;
+  // Records have a handful of fields; only very wide ones need the heap for this.
+  constexpr std::size_t kInline = 64;
+  bool seen_inline[kInline] = {};
+  std::vector<bool> seen_heap;
+  const bool heap = fields.size() > kInline;
+  if (heap) seen_heap.resize(fields.size());
+  auto seen = [&](std::size_t i) -> bool { return heap ? bool(seen_heap[i]) : seen_inline[i]; };
+  for (;;) {
+    auto key = in.next_key();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) break;
+    std::size_t i = 0;
+    while (i < fields.size() && fields[i].key != **key) ++i;
+    if (i == fields.size()) {
+      // No record refuses keys it does not know. The input passes over the value with a
+      // loop of its own, never by recursion, whatever the value holds.
+      if (auto r = in.skip_value(); !r) return r;
+      continue;
+    }
+    if (seen(i)) return std::unexpected(core::json_duplicate_field(fields[i].key));
+    if (heap)
+      seen_heap[i] = true;
+    else
+      seen_inline[i] = true;
+    if (auto r = fields[i].read(in); !r) return r;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!seen(i) && fields[i].presence == Presence::Required)
+      return std::unexpected(core::json_missing_field(fields[i].key));
+  return {};
+}
+
+JsonResult<std::size_t> find_variant(std::string_view name,
+                                     std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return i;
+  return std::unexpected(core::json_unknown_variant(name, names));
+}
+
+// The system's own wording for a few syntax failures the text input words differently.
+// Only whole messages are replaced; the position that follows them stays.
+std::string with_system_wording(std::string error) {
+  static constexpr std::pair<std::string_view, std::string_view> kWording[] = {
+      {"invalid literal", "expected ident"},
+      {"lone trailing surrogate in hex escape", "lone leading surrogate in hex escape"},
+      {"invalid UTF-8 in string", "invalid unicode code point"},
+      {"expected string or map", "expected value"},
+      {"expected map with a single key", "expected value"},
+  };
+  static constexpr std::string_view kAt = " at line ";
+  const std::string_view e = error;
+  for (const auto& [from, to] : kWording) {
+    if (e.size() > from.size() && e.starts_with(from) && e.substr(from.size()).starts_with(kAt))
+      return fmt::format("{}{}", to, e.substr(from.size()));
+  }
+  return error;
+}
+
+}  // namespace
+
+std::string struct_expected(std::string_view name) {
+  return fmt::format("struct {}", name);
+}
+
+std::string struct_expected_count(std::string_view name, std::size_t count) {
+  return fmt::format("struct {} with {} element{}", name, count, count == 1 ? "" : "s");
+}
+
+std::string fixed_array_expected(std::size_t n) {
+  return fmt::format("an array of length {}", n);
+}
+
+JsonResult<void> read_record(JsonIn& in, std::string_view name, std::span<const FieldRef> fields) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::Object) return read_object(in, fields);
+  if (*t == JsonType::Array) return read_positional(in, fields, "", name);
+  return std::unexpected(core::json_invalid_type(in, struct_expected(name)));
+}
+
+JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name,
+                                   std::span<const FieldRef> fields) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::Array) return read_positional(in, fields, "tuple ", name);
+  return std::unexpected(
+      core::json_invalid_type(in, fmt::format("tuple {}", struct_expected(name))));
+}
+
+JsonResult<bool> read_bool(JsonIn& in) {
+  return core::read_json_bool(in);
+}
+
+JsonResult<std::string_view> read_text(JsonIn& in) {
+  return core::read_json_str(in, "a string");
+}
+
+JsonResult<double> read_f64(JsonIn& in) {
+  auto x = core::read_json_f64(in, "f64");
+  if (!x) return x;
+  // Neither input hands out an infinity or a NaN; a record must never hold one either.
+  if (!std::isfinite(*x)) return std::unexpected(std::string("number out of range"));
+  return x;
+}
+
+JsonResult<float> read_f32(JsonIn& in) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Number) return std::unexpected(core::json_invalid_type(in, "f32"));
+  auto s = in.take_scalar();
+  if (!s) return std::unexpected(std::move(s.error()));
+  const double x = s->number.to_double();
+  // Halfway between the largest float and the next power of two already rounds to an
+  // infinity (and converting such a double is undefined).
+  constexpr double kOverflow = 0x1.ffffffp+127;
+  if (!std::isfinite(x) || x >= kOverflow || x <= -kOverflow)
+    return std::unexpected(core::json_invalid_value(core::json_describe(*s), "a finite f32"));
+  return static_cast<float>(x);
+}
+
+JsonResult<void> read_variant(JsonIn& in, std::span<const std::string_view> names,
+                              VariantReadFn on_variant) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::String) {
+    auto s = in.take_scalar();
+    if (!s) return std::unexpected(std::move(s.error()));
+    auto index = find_variant(s->text, names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return on_variant(*index, nullptr);
+  }
+  if (in.input_kind() == JsonInputKind::Text) {
+    // Text is read once, front to back: the name is judged before its content, and
+    // whatever stands where the object should close is a syntax error there.
+    if (*t != JsonType::Object) return std::unexpected(in.syntax_error("expected value"));
+    if (auto r = in.begin_object(); !r) return r;
+    auto key = in.next_key();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) return std::unexpected(in.syntax_error("expected value"));
+    auto index = find_variant(**key, names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    if (auto r = on_variant(*index, &in); !r) return r;
+    auto more = in.next_key();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (*more) return std::unexpected(in.syntax_error("expected value"));
+    return {};
+  }
+  // A document tree or a captured value is judged as a map first: its size, then the name.
+  static constexpr std::string_view kSingleKey = "map with a single key";
+  if (*t != JsonType::Object) return std::unexpected(core::json_invalid_type(in, "string or map"));
+  if (auto r = in.begin_object(); !r) return r;
+  auto key = in.next_key();
+  if (!key) return std::unexpected(std::move(key.error()));
+  if (!*key) return std::unexpected(core::json_invalid_value("map", kSingleKey));
+  const std::string name(**key);
+  auto content = in.capture_value();
+  if (!content) return std::unexpected(std::move(content.error()));
+  auto more = in.next_key();
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (*more) return std::unexpected(core::json_invalid_value("map", kSingleKey));
+  auto index = find_variant(name, names);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return core::read_json_buffered(*content, [&](JsonIn& c) { return on_variant(*index, &c); });
+}
+
+JsonResult<std::size_t> read_unit_variant(JsonIn& in, std::span<const std::string_view> names) {
+  std::size_t found = 0;
+  auto r =
+      read_variant(in, names, [&found](std::size_t index, JsonIn* content) -> JsonResult<void> {
+        found = index;
+        if (content) return core::read_json_null(*content, "unit");
+        return {};
+      });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return found;
+}
+
+JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read) {
+  auto r = core::read_json_text(text, read);
+  if (!r) return std::unexpected(with_system_wording(std::move(r.error())));
+  return {};
+}
+
+JsonResult<void> read_record_tree(const nlohmann::json& tree, core::JsonReadFn read) {
+  return core::read_json_tree(tree, read);
+}
+
+}  // namespace tabrix::model
