@@ -1,0 +1,222 @@
+#pragma once
+// Objects placed on a sheet (pictures, shapes, charts, sparklines, 3D models, pivot reports,
+// slicers), conditional formats and the package content kept for writing back.
+//
+// Pictures, anchors and the binary payloads are modelled here in full: a sheet copy shares
+// the payloads, and comparing them is part of comparing sheets. Records the sheet only
+// counts, copies and compares (charts, shapes, sparklines, conditional formats, pivot
+// reports, slicers) are held as the JSON text they were read from and written back
+// unchanged, so a document passes through without losing them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tabrix/core/addr.hpp"
+#include "tabrix/core/json.hpp"
+#include "tabrix/core/model3d.hpp"
+#include "tabrix/core/shared.hpp"
+
+namespace tabrix::model {
+
+// The bytes of a picture, model or package part, shared by every copy of the record that
+// holds them and never changed in place: a new payload is a new block.
+class SharedBytes {
+ public:
+  SharedBytes() = default;  // no bytes
+  explicit SharedBytes(std::vector<std::uint8_t> bytes);
+
+  std::span<const std::uint8_t> bytes() const noexcept {
+    return data_ ? std::span<const std::uint8_t>(*data_) : std::span<const std::uint8_t>();
+  }
+  std::size_t size() const noexcept { return data_ ? data_->size() : 0; }
+  // True when both hold the very same block.
+  bool same(const SharedBytes& o) const noexcept { return data_.same(o.data_); }
+  // Number of records sharing the block (0 when there are no bytes).
+  std::size_t use_count() const noexcept { return data_.use_count(); }
+
+  // The same block is equal without a look inside; otherwise length and content decide.
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) noexcept;
+
+ private:
+  core::Shared<std::vector<std::uint8_t>> data_;
+};
+
+// --- Drawing placement -------------------------------------------------------------------
+
+// How a drawing object follows the grid when lines are inserted, deleted or sorted.
+enum class AnchorMode : std::uint8_t { MoveAndSize, MoveOnly, Absolute };
+
+// A drawing object's place: a reference cell, the offset of the object's top-left corner
+// from that cell's top-left corner, and its size, all in sheet pixels.
+struct Anchor {
+  core::CellRef cell;
+  float dx = 0;
+  float dy = 0;
+  float width = 0;
+  float height = 0;
+  AnchorMode mode = AnchorMode::MoveAndSize;
+
+  friend bool operator==(const Anchor&, const Anchor&) = default;
+};
+
+// What is cut away at each edge, in thousandths of a percent of the picture's extent.
+struct ImageCrop {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+
+  friend bool operator==(const ImageCrop&, const ImageCrop&) = default;
+};
+
+struct ImageTransform {
+  ImageCrop crop;
+  std::int32_t rotation = 0;  // 60000ths of a degree, clockwise
+  bool flip_h = false;
+  bool flip_v = false;
+
+  friend bool operator==(const ImageTransform&, const ImageTransform&) = default;
+};
+
+// A picture floating over the grid.
+struct Image {
+  std::uint32_t id = 0;
+  Anchor anchor;
+  ImageTransform transform;
+  SharedBytes data;  // the encoded picture file
+  std::string mime;
+  std::string alt;
+
+  friend bool operator==(const Image&, const Image&) = default;
+};
+
+// --- Records kept as their JSON text -------------------------------------------------------
+
+// Equality of these is equality of the kept text.
+struct CondFormat {
+  std::string json;
+  friend bool operator==(const CondFormat&, const CondFormat&) = default;
+};
+struct Chart {
+  std::string json;
+  friend bool operator==(const Chart&, const Chart&) = default;
+};
+struct Sparkline {
+  std::string json;
+  friend bool operator==(const Sparkline&, const Sparkline&) = default;
+};
+struct Shape {
+  std::string json;
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+struct Slicer {
+  std::string json;
+  friend bool operator==(const Slicer&, const Slicer&) = default;
+};
+struct PivotTable {
+  std::string json;
+  friend bool operator==(const PivotTable&, const PivotTable&) = default;
+};
+
+// --- 3D models -----------------------------------------------------------------------------
+
+struct Model3dTransform {
+  std::array<double, 3> rotation{0, 0, 0};  // degrees about x, y, z
+  std::array<double, 3> scale{1, 1, 1};
+
+  friend bool operator==(const Model3dTransform&, const Model3dTransform&) = default;
+};
+
+// A 3D model on a sheet. The model file and its poster are shared between copies.
+struct Model3d {
+  std::uint32_t id = 0;
+  Anchor anchor;
+  std::string name;
+  std::string alt;
+  SharedBytes glb;  // glTF binary
+  std::string content_type = "model/gltf-binary";
+  SharedBytes poster;  // PNG
+  std::optional<core::Model3dSpec> spec;
+  std::optional<std::string> native_xml;
+  Model3dTransform transform;
+  Model3dTransform initial_transform;
+  std::optional<std::pair<float, float>> initial_frame;  // width, height
+
+  friend bool operator==(const Model3d&, const Model3d&) = default;
+};
+
+// --- Package content kept verbatim ---------------------------------------------------------
+
+struct PreservedRel {
+  std::string id;
+  std::string rel_type;
+  std::string target;
+  bool external = false;
+
+  friend bool operator==(const PreservedRel&, const PreservedRel&) = default;
+};
+
+struct PreservedPart {
+  std::string name;
+  std::string content_type;
+  SharedBytes data;
+  std::vector<PreservedRel> rels;
+
+  friend bool operator==(const PreservedPart&, const PreservedPart&) = default;
+};
+
+// Content of a source package this model does not represent, written back as it was read.
+// Held by a sheet or workbook as one shared record.
+struct Preserved {
+  std::vector<PreservedRel> package_rels;
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
+
+  friend bool operator==(const Preserved&, const Preserved&) = default;
+};
+
+// --- JSON forms ---------------------------------------------------------------------------
+// Byte payloads are base64 text. Records kept as text are written back exactly as read and
+// accept any JSON object or array; their readers refuse other values as "struct {name}".
+
+void json_write(core::JsonWriter& w, AnchorMode mode);
+void json_write(core::JsonWriter& w, const Anchor& anchor);
+void json_write(core::JsonWriter& w, const ImageCrop& crop);
+void json_write(core::JsonWriter& w, const ImageTransform& transform);
+void json_write(core::JsonWriter& w, const Image& image);
+void json_write(core::JsonWriter& w, const CondFormat& record);
+void json_write(core::JsonWriter& w, const Chart& record);
+void json_write(core::JsonWriter& w, const Sparkline& record);
+void json_write(core::JsonWriter& w, const Shape& record);
+void json_write(core::JsonWriter& w, const Slicer& record);
+void json_write(core::JsonWriter& w, const PivotTable& record);
+void json_write(core::JsonWriter& w, const Model3dTransform& transform);
+void json_write(core::JsonWriter& w, const Model3d& model);
+void json_write(core::JsonWriter& w, const PreservedRel& rel);
+void json_write(core::JsonWriter& w, const PreservedPart& part);
+void json_write(core::JsonWriter& w, const Preserved& preserved);
+
+core::JsonResult<void> json_read(core::JsonIn& in, AnchorMode& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Anchor& out);
+core::JsonResult<void> json_read(core::JsonIn& in, ImageCrop& out);
+core::JsonResult<void> json_read(core::JsonIn& in, ImageTransform& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Image& out);
+core::JsonResult<void> json_read(core::JsonIn& in, CondFormat& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Chart& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Sparkline& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Shape& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Slicer& out);
+core::JsonResult<void> json_read(core::JsonIn& in, PivotTable& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Model3dTransform& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Model3d& out);
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedRel& out);
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedPart& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Preserved& out);
+
+}  // namespace tabrix::model

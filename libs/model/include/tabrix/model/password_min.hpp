@@ -1,0 +1,39 @@
+#pragma once
+// The stored hash of a protection password (never the password itself), as sheets, edit
+// ranges and the workbook structure keep it. Hash and salt stay in their base64 text so that
+// a value read from a file is written back exactly as it was read.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "tabrix/core/json.hpp"
+
+namespace tabrix::model {
+
+struct PasswordHash {
+  // The 16-bit hash of the legacy scheme.
+  struct Legacy {
+    std::uint16_t value = 0;
+    friend bool operator==(const Legacy&, const Legacy&) = default;
+  };
+  // The salted, iterated digest.
+  struct Iterated {
+    std::string algorithm;
+    std::string hash;
+    std::string salt;
+    std::uint32_t spin_count = 0;
+    friend bool operator==(const Iterated&, const Iterated&) = default;
+  };
+
+  std::variant<Legacy, Iterated> kind;
+
+  friend bool operator==(const PasswordHash&, const PasswordHash&) = default;
+};
+
+// {"Legacy": 52811} or {"Iterated": {"algorithm": ..., "hash": ..., "salt": ...,
+// "spin_count": ...}}; the bare kind name is refused since both kinds carry data.
+void json_write(core::JsonWriter& w, const PasswordHash& hash);
+core::JsonResult<void> json_read(core::JsonIn& in, PasswordHash& out);
+
+}  // namespace tabrix::model
