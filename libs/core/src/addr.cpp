@@ -6,18 +6,13 @@
 #include <array>
 
 #include "fmt/format.h"
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
 
 namespace {
 
-constexpr bool is_ascii_letter(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-constexpr bool is_ascii_digit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
 constexpr std::uint32_t letter_value(char c) noexcept {
   return c >= 'a' ? static_cast<std::uint32_t>(c - 'a') + 1
                   : static_cast<std::uint32_t>(c - 'A') + 1;
@@ -59,21 +54,11 @@ bool is_name_char(std::int32_t cp) noexcept {
   if (cp < 0) return false;
   if (cp < 0x80) {
     const char c = static_cast<char>(cp);
-    return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '_';
+    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '.' || c == '_';
   }
   if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
   const std::int8_t t = u_charType(cp);
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
-}
-
-constexpr bool ascii_iequals(std::string_view a, std::string_view upper) noexcept {
-  if (a.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
 }
 
 // R1C1 shape: R digits*, then C digits*, at least one of the two parts present.
@@ -151,7 +136,7 @@ std::optional<std::uint32_t> letters_to_col(std::string_view letters) noexcept {
   if (letters.empty() || letters.size() > 3) return std::nullopt;
   std::uint32_t n = 0;
   for (char c : letters) {
-    if (!is_ascii_letter(c)) return std::nullopt;
+    if (!is_ascii_alpha(c)) return std::nullopt;
     n = n * 26 + letter_value(c);
   }
   if (n > kMaxCols) return std::nullopt;
@@ -170,7 +155,7 @@ std::optional<A1Prefix> parse_a1_prefix(std::string_view text) noexcept {
   }
   if (i == n) return std::nullopt;
   const std::size_t letters_at = i;
-  while (i < n && is_ascii_letter(text[i])) ++i;
+  while (i < n && is_ascii_alpha(text[i])) ++i;
   const std::size_t letters = i - letters_at;
   // A fourth letter fails the whole run rather than being left in the rest.
   if (letters < 1 || letters > 3) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
@@ -63,10 +64,6 @@ void append_absolute(std::string& out, std::string_view quoted_sheet, const Rang
   if (r.start == r.end) return;
   out.push_back(':');
   append_absolute_cell(out, r.end);
-}
-
-constexpr char ascii_upper(char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -223,10 +220,7 @@ std::optional<std::vector<RangeRef>> parse_space_list(std::string_view text) {
 }
 
 bool sheet_names_match(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  return true;
+  return ascii_iequals(a, b);
 }
 
 WatchAddress read_watch_address(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tabrix/core/ascii.hpp"
+
 namespace tabrix::core {
 
 namespace {
@@ -23,9 +25,7 @@ constexpr std::array<Rename, 5> kRenames{{
 // Folds only A-Z, so every byte keeps its position and non-ASCII bytes are never touched.
 void ascii_lower_into(std::string_view text, std::string& out) {
   out.assign(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = ascii_lower(c);
 }
 
 }  // namespace

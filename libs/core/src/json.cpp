@@ -9,6 +9,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
 
 namespace tabrix::core {
@@ -540,9 +541,6 @@ std::string expected_in_seq(std::size_t n) {
 bool is_ws(char c) noexcept {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
-bool is_digit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
 
 int hex_value(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
@@ -559,7 +557,7 @@ bool decimal_too_large(const char* s, const char* e) noexcept {
   bool found = false;
   long long int_len = 0;
   const char* p = s;
-  while (p < e && is_digit(*p)) {
+  while (p < e && is_ascii_digit(*p)) {
     if (!found && *p != '0') {
       found = true;
       exp10 = -int_len;  // adjusted by the integer length below
@@ -571,7 +569,7 @@ bool decimal_too_large(const char* s, const char* e) noexcept {
   if (p < e && *p == '.') {
     ++p;
     long long j = 0;
-    while (p < e && is_digit(*p)) {
+    while (p < e && is_ascii_digit(*p)) {
       if (!found && *p != '0') {
         found = true;
         exp10 = -(j + 1);
@@ -586,7 +584,7 @@ bool decimal_too_large(const char* s, const char* e) noexcept {
     bool neg = false;
     if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
     long long x = 0;
-    while (p < e && is_digit(*p)) {
+    while (p < e && is_ascii_digit(*p)) {
       if (x < 1'000'000'000) x = x * 10 + (*p - '0');
       ++p;
     }
@@ -623,7 +621,7 @@ class TextIn final : public JsonIn {
       case '{':
         return JsonType::Object;
       default:
-        if (*p_ == '-' || is_digit(*p_)) return JsonType::Number;
+        if (*p_ == '-' || is_ascii_digit(*p_)) return JsonType::Number;
         return std::unexpected(error_at(p_, "expected value"));
     }
   }
@@ -655,7 +653,7 @@ class TextIn final : public JsonIn {
         return s;
       }
       default:
-        if (*p_ == '-' || is_digit(*p_)) {
+        if (*p_ == '-' || is_ascii_digit(*p_)) {
           s.type = JsonType::Number;
           auto r = parse_number();
           if (!r) return std::unexpected(std::move(r.error()));
@@ -989,12 +987,12 @@ JsonResult<JsonNumber> TextIn::parse_number() {
   const char* int_start = p_;
   if (*p_ == '0') {
     ++p_;
-    if (p_ < end_ && is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
-  } else if (is_digit(*p_)) {
+    if (p_ < end_ && is_ascii_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+  } else if (is_ascii_digit(*p_)) {
     do {
       sig = sig * 10 + static_cast<std::uint64_t>(*p_ - '0');
       ++p_;
-    } while (p_ < end_ && is_digit(*p_));
+    } while (p_ < end_ && is_ascii_digit(*p_));
   } else {
     return std::unexpected(error_at(p_, "invalid number"));
   }
@@ -1004,12 +1002,12 @@ JsonResult<JsonNumber> TextIn::parse_number() {
   if (p_ < end_ && *p_ == '.') {
     ++p_;
     if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
-    if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+    if (!is_ascii_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
     const char* frac_start = p_;
     do {
       sig = sig * 10 + static_cast<std::uint64_t>(*p_ - '0');
       ++p_;
-    } while (p_ < end_ && is_digit(*p_));
+    } while (p_ < end_ && is_ascii_digit(*p_));
     frac_digits = p_ - frac_start;
     is_float = true;
   }
@@ -1019,11 +1017,11 @@ JsonResult<JsonNumber> TextIn::parse_number() {
     bool exp_negative = false;
     if (p_ < end_ && (*p_ == '+' || *p_ == '-')) exp_negative = *p_++ == '-';
     if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
-    if (!is_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
+    if (!is_ascii_digit(*p_)) return std::unexpected(error_at(p_, "invalid number"));
     do {
       if (exp10 < 100000) exp10 = exp10 * 10 + (*p_ - '0');
       ++p_;
-    } while (p_ < end_ && is_digit(*p_));
+    } while (p_ < end_ && is_ascii_digit(*p_));
     if (exp_negative) exp10 = -exp10;
     is_float = true;
   }

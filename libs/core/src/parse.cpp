@@ -13,8 +13,6 @@
 namespace tabrix::core {
 
 using parse_detail::all_digits;
-using parse_detail::ascii_lower;
-using parse_detail::is_digit;
 
 namespace {
 
@@ -117,7 +115,7 @@ bool rounds_to_zero(std::string_view s) noexcept {
   std::int64_t lead = 0;
   while (i < s.size() && s[i] == '0') ++i;
   std::size_t int_digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++int_digits;
+  while (i < s.size() && is_ascii_digit(s[i])) ++i, ++int_digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
     if (int_digits == 0) {
@@ -125,7 +123,7 @@ bool rounds_to_zero(std::string_view s) noexcept {
       while (i < s.size() && s[i] == '0') ++i, ++zeros;
       lead = -zeros;
     }
-    while (i < s.size() && is_digit(s[i])) ++i;
+    while (i < s.size() && is_ascii_digit(s[i])) ++i;
   }
   if (int_digits > 0) lead = static_cast<std::int64_t>(int_digits);
   std::int64_t exponent = 0;
@@ -133,7 +131,7 @@ bool rounds_to_zero(std::string_view s) noexcept {
     ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-    for (; i < s.size() && is_digit(s[i]); ++i) {
+    for (; i < s.size() && is_ascii_digit(s[i]); ++i) {
       // Saturate: beyond this any text is far outside the double range either way.
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
     }
@@ -210,7 +208,7 @@ bool starts_with_sign(std::string_view s) noexcept {
 
 bool has_digit(std::string_view s) noexcept {
   for (const char c : s)
-    if (is_digit(c)) return true;
+    if (is_ascii_digit(c)) return true;
   return false;
 }
 
@@ -270,7 +268,8 @@ std::optional<NumericReading> read_numeric(std::string_view t, DateSystem system
   // start it and the scan stays linear.
   for (std::size_t sp = t.find(' '); sp != std::string_view::npos; sp = t.find(' ', sp + 1)) {
     const std::string_view r = t.substr(sp + 1);
-    if (r.empty() || r.size() > 36 || !is_digit(r.front()) || r.find(':') == std::string_view::npos)
+    if (r.empty() || r.size() > 36 || !is_ascii_digit(r.front()) ||
+        r.find(':') == std::string_view::npos)
       continue;
     const auto date = parse_detail::read_date(t.substr(0, sp), system, years);
     if (!date) continue;
@@ -281,13 +280,6 @@ std::optional<NumericReading> read_numeric(std::string_view t, DateSystem system
   }
   out.reset();
   return out;
-}
-
-bool equals_ascii_ci(std::string_view s, std::string_view lower) noexcept {
-  if (s.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (ascii_lower(s[i]) != lower[i]) return false;
-  return true;
 }
 
 }  // namespace
@@ -306,14 +298,14 @@ bool read_plain(std::string_view t, NumericReading& out) {
   // general path.
   {
     const std::size_t start = !t.empty() && t.front() == '-' ? 1 : 0;
-    if (start < t.size() && (is_digit(t[start]) || t[start] == '.')) {
+    if (start < t.size() && (is_ascii_digit(t[start]) || t[start] == '.')) {
       const char* end = t.data() + t.size();
       const auto [ptr, ec] = std::from_chars(t.data() + start, end, out.value);
       if (ptr == end && ec == std::errc()) {
         if (start == 1) out.value = -out.value;
         // An exponent, if any, is the last run of digits with its sign and letter.
         std::size_t i = t.size();
-        while (i > start && is_digit(t[i - 1])) --i;
+        while (i > start && is_ascii_digit(t[i - 1])) --i;
         if (i > start && (t[i - 1] == '+' || t[i - 1] == '-')) --i;
         const bool exponent = i > start && (t[i - 1] == 'e' || t[i - 1] == 'E');
         out.format = exponent ? kFmtExponent : std::string_view();
@@ -385,11 +377,11 @@ bool read_plain(std::string_view t, NumericReading& out) {
     number = joined.view();
   }
 
-  if (number.empty() || !(is_digit(number.front()) || number.front() == '.')) return false;
+  if (number.empty() || !(is_ascii_digit(number.front()) || number.front() == '.')) return false;
   bool point = false;
   bool exponent = false;
   for (const char c : number) {
-    if (is_digit(c) || c == '+' || c == '-') continue;
+    if (is_ascii_digit(c) || c == '+' || c == '-') continue;
     if (c == '.') {
       point = true;
     } else if (c == 'e' || c == 'E') {
@@ -498,8 +490,8 @@ TypedInput parse_input(std::string_view text, DateSystem system) {
   if (text.front() == '\'') return {Value::text(text.substr(1)), {}};
 
   const std::string_view t = trim_white_space(text);
-  if (equals_ascii_ci(t, "true")) return {Value::boolean(true), {}};
-  if (equals_ascii_ci(t, "false")) return {Value::boolean(false), {}};
+  if (ascii_iequals(t, "true")) return {Value::boolean(true), {}};
+  if (ascii_iequals(t, "false")) return {Value::boolean(false), {}};
   if (const auto e = parse_error(t)) return {Value::error(*e), {}};
   if (const auto r = parse_numeric(t, system)) {
     // A typed "-0" or "(0)" is plain zero in the cell.

@@ -5,24 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/date.hpp"
 #include "tabrix/core/parse.hpp"
 
 namespace tabrix::core::parse_detail {
 
-constexpr bool is_digit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
-
 constexpr bool all_digits(std::string_view s) noexcept {
   if (s.empty()) return false;
   for (char c : s)
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
   return true;
-}
-
-constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 // Where a date without a year gets its year. The clock is read only when such a date is

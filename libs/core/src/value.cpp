@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/date.hpp"
 #include "tabrix/core/parse.hpp"
 
@@ -35,10 +36,6 @@ constexpr ErrorInfo kErrors[kCellErrorCount] = {
     {"#CIRC!", "Circ", 15},
 };
 
-char ascii_upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::string_view error_text(CellError e) noexcept {
@@ -53,13 +50,8 @@ int error_order(CellError e) noexcept {
 
 std::optional<CellError> parse_error(std::string_view text) noexcept {
   if (text.empty() || text[0] != '#') return std::nullopt;
-  for (std::size_t k = 0; k < kCellErrorCount; ++k) {
-    std::string_view lit = kErrors[k].text;
-    if (lit.size() != text.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < lit.size() && same; ++i) same = ascii_upper(text[i]) == lit[i];
-    if (same) return CellError(k);
-  }
+  for (std::size_t k = 0; k < kCellErrorCount; ++k)
+    if (ascii_iequals(text, kErrors[k].text)) return CellError(k);
   return std::nullopt;
 }
 
@@ -174,13 +166,6 @@ const Value* first_scalar(const Value& v) noexcept {
     p = &data.front();
   }
   return p;
-}
-
-bool ascii_iequals(std::string_view text, std::string_view upper) noexcept {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (ascii_upper(text[i]) != upper[i]) return false;
-  return true;
 }
 
 }  // namespace

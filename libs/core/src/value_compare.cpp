@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
@@ -25,10 +26,6 @@ Ordering reversed(Ordering o) noexcept {
 }
 
 // ---- case-insensitive text ---------------------------------------------------------------
-
-unsigned char ascii_lower(unsigned char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
 
 constexpr std::uint64_t kHigh = 0x8080808080808080ull;
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -92,7 +89,7 @@ struct LowerStream {
       return static_cast<std::int32_t>(c);
     }
     if (p == end) return -1;
-    if (*p < 0x80) return ascii_lower(*p++);
+    if (*p < 0x80) return ascii_lower(static_cast<char>(*p++));
     char32_t c = decode_utf8(p, end);
     if (c == 0x130) {
       pending = 0x307;
@@ -192,7 +189,8 @@ Ordering compare_text(std::string_view a, std::string_view b) noexcept {
         sb.p += 8;
       }
       while (sa.p != sa.end && sb.p != sb.end && *sa.p < 0x80 && *sb.p < 0x80) {
-        unsigned char ca = ascii_lower(*sa.p), cb = ascii_lower(*sb.p);
+        const char ca = ascii_lower(static_cast<char>(*sa.p));
+        const char cb = ascii_lower(static_cast<char>(*sb.p));
         if (ca != cb) return ca < cb ? Ordering::Less : Ordering::Greater;
         ++sa.p;
         ++sb.p;
@@ -279,7 +277,7 @@ WorksheetSortKey::WorksheetSortKey(const Value& v) noexcept {
       prefix_ = 0;
       std::size_t n = 0;
       while (n < 8 && n < text_.size() && static_cast<unsigned char>(text_[n]) < 0x80) {
-        prefix_ |= std::uint64_t(ascii_lower(static_cast<unsigned char>(text_[n]))) << (56 - 8 * n);
+        prefix_ |= std::uint64_t(ascii_lower(text_[n])) << (56 - 8 * n);
         ++n;
       }
       prefix_size_ = static_cast<std::uint8_t>(n);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tabrix/core/ascii.hpp"
+
 namespace tabrix::formula::utf8 {
 
 struct Decoded {
@@ -71,26 +73,13 @@ inline std::size_t count_chars(std::string_view s) noexcept {
   return n;
 }
 
-inline constexpr bool is_ascii_alpha(char32_t c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-inline constexpr bool is_ascii_digit(char32_t c) noexcept {
-  return c >= '0' && c <= '9';
-}
-inline constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-inline constexpr char ascii_upper(char c) noexcept {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-inline constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-inline constexpr bool ascii_istarts_with(std::string_view s, std::string_view prefix) noexcept {
-  return s.size() >= prefix.size() && ascii_iequal(s.substr(0, prefix.size()), prefix);
+using core::ascii_istarts_with;
+using core::ascii_lower;
+using core::ascii_upper;
+using core::is_ascii_alpha;
+using core::is_ascii_digit;
+constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
+  return core::ascii_iequals(a, b);
 }
 
 // Unicode Alphabetic property (non-ASCII code points only are looked up).

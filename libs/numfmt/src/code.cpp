@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "tabrix/core/ascii.hpp"
+
 namespace tabrix::numfmt {
 
 namespace detail {
@@ -67,17 +69,13 @@ std::string_view trim_unicode_space(std::string_view s) noexcept {
 
 }  // namespace detail
 
+using core::ascii_istarts_with;
+using core::ascii_lower;
+using core::is_ascii_digit;
 using detail::decode_utf8;
 using detail::trim_unicode_space;
 
 namespace {
-
-constexpr bool is_ascii_digit(char c) noexcept {
-  return c >= '0' && c <= '9';
-}
-constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The eleven symbols that mark a section as currency. U+00A4 (the generic currency sign) is
 // deliberately not one of them.
@@ -558,16 +556,10 @@ Raw tokenize(std::string_view s) {
       i = next + 1;
       continue;
     }
-    if (lc == 'g' && size - i >= 7) {
-      static constexpr std::string_view kRest = "eneral";
-      bool match = true;
-      for (std::size_t k = 0; k < kRest.size(); ++k)
-        match = match && ascii_lower(s[i + 1 + k]) == kRest[k];
-      if (match) {
-        toks.push_back(Tok::of(Tok::General));
-        i += 7;
-        continue;
-      }
+    if (lc == 'g' && ascii_istarts_with(s.substr(i + 1), "eneral")) {
+      toks.push_back(Tok::of(Tok::General));
+      i += 7;
+      continue;
     }
     if (lc == 'a') {
       const char n2 = at(next + 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/parse.hpp"
 #include "tabrix/core/value.hpp"
 #include "tabrix/numfmt/digits.hpp"
@@ -17,17 +18,6 @@ namespace {
 
 // Width in characters of the plain General layout of a number.
 constexpr std::uint32_t kGeneralWidth = 11;
-
-constexpr bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_elapsed(const DateField& f) noexcept {
   return f.kind == DateField::ElapsedHours || f.kind == DateField::ElapsedMinutes ||
@@ -109,7 +99,7 @@ NumberFormat NumberFormat::parse(std::string_view code) {
   Inner in;
   in.code.assign(code);
   const std::string_view t = detail::trim_unicode_space(code);
-  if (t.empty() || ascii_iequals(t, "General") || t == "checkbox" ||
+  if (t.empty() || core::ascii_iequals(t, "General") || t == "checkbox" ||
       detail::utf8_length(code) > 255) {
     in.general = true;
     return NumberFormat(core::Shared<Inner>::make(std::move(in)));
