@@ -9,10 +9,8 @@
 // unchanged, so a document passes through without losing them.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,31 +19,14 @@
 #include "tabrix/core/json.hpp"
 #include "tabrix/core/model3d.hpp"
 #include "tabrix/core/shared.hpp"
+#include "tabrix/model/base64.hpp"
 
 namespace tabrix::model {
 
-// The bytes of a picture, model or package part, shared by every copy of the record that
-// holds them and never changed in place: a new payload is a new block.
-class SharedBytes {
- public:
-  SharedBytes() = default;  // no bytes
-  explicit SharedBytes(std::vector<std::uint8_t> bytes);
-
-  std::span<const std::uint8_t> bytes() const noexcept {
-    return data_ ? std::span<const std::uint8_t>(*data_) : std::span<const std::uint8_t>();
-  }
-  std::size_t size() const noexcept { return data_ ? data_->size() : 0; }
-  // True when both hold the very same block.
-  bool same(const SharedBytes& o) const noexcept { return data_.same(o.data_); }
-  // Number of records sharing the block (0 when there are no bytes).
-  std::size_t use_count() const noexcept { return data_.use_count(); }
-
-  // The same block is equal without a look inside; otherwise length and content decide.
-  friend bool operator==(const SharedBytes& a, const SharedBytes& b) noexcept;
-
- private:
-  core::Shared<std::vector<std::uint8_t>> data_;
-};
+// Picture, model and part bytes (`SharedBytes`, base64.hpp) are shared by every copy of the
+// record holding them. The same block is equal without a look inside; otherwise length and
+// content decide. An empty handle holds no bytes.
+bool bytes_equal(const SharedBytes& a, const SharedBytes& b) noexcept;
 
 // --- Drawing placement -------------------------------------------------------------------
 
@@ -93,7 +74,7 @@ struct Image {
   std::string mime;
   std::string alt;
 
-  friend bool operator==(const Image&, const Image&) = default;
+  friend bool operator==(const Image& a, const Image& b) noexcept;
 };
 
 // --- Records kept as their JSON text -------------------------------------------------------
@@ -148,7 +129,7 @@ struct Model3d {
   Model3dTransform initial_transform;
   std::optional<std::pair<float, float>> initial_frame;  // width, height
 
-  friend bool operator==(const Model3d&, const Model3d&) = default;
+  friend bool operator==(const Model3d& a, const Model3d& b) noexcept;
 };
 
 // --- Package content kept verbatim ---------------------------------------------------------
@@ -168,7 +149,7 @@ struct PreservedPart {
   SharedBytes data;
   std::vector<PreservedRel> rels;
 
-  friend bool operator==(const PreservedPart&, const PreservedPart&) = default;
+  friend bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept;
 };
 
 // Content of a source package this model does not represent, written back as it was read.

@@ -11,20 +11,24 @@
 
 namespace tabrix::model {
 
+// The 16-bit hash of the legacy scheme.
+struct LegacyPasswordHash {
+  std::uint16_t value = 0;
+  friend bool operator==(const LegacyPasswordHash&, const LegacyPasswordHash&) = default;
+};
+
+// The salted, iterated digest.
+struct IteratedPasswordHash {
+  std::string algorithm;
+  std::string hash;
+  std::string salt;
+  std::uint32_t spin_count = 0;
+  friend bool operator==(const IteratedPasswordHash&, const IteratedPasswordHash&) = default;
+};
+
 struct PasswordHash {
-  // The 16-bit hash of the legacy scheme.
-  struct Legacy {
-    std::uint16_t value = 0;
-    friend bool operator==(const Legacy&, const Legacy&) = default;
-  };
-  // The salted, iterated digest.
-  struct Iterated {
-    std::string algorithm;
-    std::string hash;
-    std::string salt;
-    std::uint32_t spin_count = 0;
-    friend bool operator==(const Iterated&, const Iterated&) = default;
-  };
+  using Legacy = LegacyPasswordHash;
+  using Iterated = IteratedPasswordHash;
 
   std::variant<Legacy, Iterated> kind;
 

@@ -1,0 +1,86 @@
+#include "json_helpers_min.hpp"
+
+namespace tabrix::model::json_min {
+namespace {
+
+// Depth is bounded by the input, which refuses the 128th level.
+JsonResult<void> copy_value(JsonIn& in, core::JsonWriter& w) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  switch (*t) {
+    case JsonType::Array: {
+      if (auto r = in.begin_array(); !r) return r;
+      w.begin_array();
+      for (;;) {
+        auto more = in.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        if (auto r = copy_value(in, w); !r) return r;
+      }
+      w.end_array();
+      return {};
+    }
+    case JsonType::Object: {
+      if (auto r = in.begin_object(); !r) return r;
+      w.begin_object();
+      for (;;) {
+        auto key = in.next_key();
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (!*key) break;
+        w.key(**key);
+        if (auto r = copy_value(in, w); !r) return r;
+      }
+      w.end_object();
+      return {};
+    }
+    default: {
+      auto s = in.take_scalar();
+      if (!s) return std::unexpected(std::move(s.error()));
+      switch (s->type) {
+        case JsonType::Null:
+          w.null();
+          break;
+        case JsonType::Bool:
+          w.boolean(s->boolean);
+          break;
+        case JsonType::String:
+          w.string(s->text);
+          break;
+        default:
+          switch (s->number.kind) {
+            case core::JsonNumber::Kind::U64:
+              w.integer(s->number.u);
+              break;
+            case core::JsonNumber::Kind::I64:
+              w.integer(s->number.i);
+              break;
+            case core::JsonNumber::Kind::F64:
+              w.number(s->number.f);
+              break;
+          }
+      }
+      return {};
+    }
+  }
+}
+
+}  // namespace
+
+JsonResult<void> read_kept_value(JsonIn& in, std::string& out) {
+  std::string text;
+  core::JsonWriter w(text);
+  if (auto r = copy_value(in, w); !r) return r;
+  if (auto r = w.finish(); !r) return r;
+  out = std::move(text);
+  return {};
+}
+
+JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::string& out) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Object && *t != JsonType::Array)
+    return std::unexpected(core::json_invalid_type(in, struct_expected(name)));
+  return read_kept_value(in, out);
+}
+
+}  // namespace tabrix::model::json_min

@@ -1,0 +1,103 @@
+#pragma once
+// JSON pieces shared by the sheet's records: pairs, enumerations by name, float fields that
+// may hold a non-finite number, and records kept as their JSON text.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tabrix/core/json.hpp"
+#include "tabrix/model/record_read.hpp"
+
+namespace tabrix::model::json_min {
+
+inline constexpr std::string_view kPair = "a tuple of size 2";
+
+// [first, second]: exactly two elements.
+template <class A, class B>
+JsonResult<void> read_pair(JsonIn& in, std::pair<A, B>& out) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kPair));
+  if (auto r = in.begin_array(); !r) return r;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto more = in.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return std::unexpected(core::json_invalid_length(i, kPair));
+    auto r = i == 0 ? read_into(in, out.first) : read_into(in, out.second);
+    if (!r) return r;
+  }
+  return in.finish_array(2);
+}
+
+// Null for none, else the pair.
+template <class A, class B>
+JsonResult<void> read_optional_pair(JsonIn& in, std::optional<std::pair<A, B>>& out) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t == JsonType::Null) {
+    if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
+    out.reset();
+    return {};
+  }
+  std::pair<A, B> item{};
+  if (auto r = read_pair(in, item); !r) return r;
+  out = std::move(item);
+  return {};
+}
+
+template <class A, class B>
+void write_pair(core::JsonWriter& w, const std::pair<A, B>& p) {
+  w.begin_array();
+  json_write(w, p.first);
+  json_write(w, p.second);
+  w.end_array();
+}
+
+template <class A, class B>
+void write_optional_pair(core::JsonWriter& w, const std::optional<std::pair<A, B>>& p) {
+  if (p)
+    write_pair(w, *p);
+  else
+    w.null();
+}
+
+// An enumeration without data: its name as a string.
+template <class E, std::size_t N>
+void write_enum(core::JsonWriter& w, E value, const std::array<std::string_view, N>& names) {
+  w.string(names[static_cast<std::size_t>(value)]);
+}
+
+template <class E, std::size_t N>
+JsonResult<void> read_enum(JsonIn& in, E& out, const std::array<std::string_view, N>& names) {
+  auto index = read_unit_variant(in, std::span<const std::string_view>(names));
+  if (!index) return std::unexpected(std::move(index.error()));
+  out = static_cast<E>(*index);
+  return {};
+}
+
+// A float that has no JSON number when it is not finite: written as null, so that it reads
+// back as none rather than failing the whole record.
+inline void write_finite_or_null(core::JsonWriter& w, const std::optional<float>& x) {
+  if (x && std::isfinite(*x))
+    w.number(static_cast<double>(*x));
+  else
+    w.null();
+}
+
+// A record kept as JSON text: any object or array, copied in compact form so that the same
+// content read from compact and from indented text compares equal. Anything else fails as
+// "invalid type: {}, expected struct {name}".
+JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::string& out);
+// Any JSON value, copied compactly.
+JsonResult<void> read_kept_value(JsonIn& in, std::string& out);
+inline void write_kept(core::JsonWriter& w, const std::string& json) {
+  w.raw(json);
+}
+
+}  // namespace tabrix::model::json_min

@@ -1,0 +1,252 @@
+#include "tabrix/model/objects_min.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "json_helpers_min.hpp"
+#include "tabrix/core/addr.hpp"
+#include "tabrix/model/record_read.hpp"
+
+namespace tabrix::model {
+
+using json_min::read_enum;
+using json_min::read_kept;
+using json_min::write_enum;
+using json_min::write_kept;
+
+bool bytes_equal(const SharedBytes& a, const SharedBytes& b) noexcept {
+  if (a.same(b)) return true;
+  const std::size_t na = a ? a->size() : 0;
+  const std::size_t nb = b ? b->size() : 0;
+  if (na != nb) return false;
+  return na == 0 || std::equal(a->begin(), a->end(), b->begin());
+}
+
+// Fixed-size fields first; the bytes last, where a shared block answers without a look.
+bool operator==(const Image& a, const Image& b) noexcept {
+  return a.id == b.id && a.anchor == b.anchor && a.transform == b.transform && a.mime == b.mime &&
+         a.alt == b.alt && bytes_equal(a.data, b.data);
+}
+
+bool operator==(const Model3d& a, const Model3d& b) noexcept {
+  return a.id == b.id && a.anchor == b.anchor && a.transform == b.transform &&
+         a.initial_transform == b.initial_transform && a.initial_frame == b.initial_frame &&
+         a.name == b.name && a.alt == b.alt && a.content_type == b.content_type &&
+         a.native_xml == b.native_xml && a.spec == b.spec && bytes_equal(a.glb, b.glb) &&
+         bytes_equal(a.poster, b.poster);
+}
+
+bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept {
+  return a.name == b.name && a.content_type == b.content_type && a.rels == b.rels &&
+         bytes_equal(a.data, b.data);
+}
+
+// --- JSON ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kAnchorModes = {"MoveAndSize", "MoveOnly", "Absolute"};
+
+void write_f32(core::JsonWriter& w, float x) {
+  w.number(static_cast<double>(x));
+}
+
+}  // namespace
+
+void json_write(core::JsonWriter& w, AnchorMode mode) {
+  write_enum(w, mode, kAnchorModes);
+}
+JsonResult<void> json_read(JsonIn& in, AnchorMode& out) {
+  return read_enum(in, out, kAnchorModes);
+}
+
+void json_write(core::JsonWriter& w, const Anchor& anchor) {
+  w.begin_object();
+  w.key("cell");
+  core::json_write(w, anchor.cell);
+  w.key("dx");
+  write_f32(w, anchor.dx);
+  w.key("dy");
+  write_f32(w, anchor.dy);
+  w.key("width");
+  write_f32(w, anchor.width);
+  w.key("height");
+  write_f32(w, anchor.height);
+  w.key("mode");
+  json_write(w, anchor.mode);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Anchor& out) {
+  out = Anchor{};
+  return read_record(in, "Anchor", required_field("cell", out.cell), required_field("dx", out.dx),
+                     required_field("dy", out.dy), required_field("width", out.width),
+                     required_field("height", out.height), defaulted_field("mode", out.mode));
+}
+
+void json_write(core::JsonWriter& w, const ImageCrop& crop) {
+  w.begin_object();
+  w.field("left", crop.left);
+  w.field("top", crop.top);
+  w.field("right", crop.right);
+  w.field("bottom", crop.bottom);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, ImageCrop& out) {
+  out = ImageCrop{};
+  return read_record(in, "ImageCrop", defaulted_field("left", out.left),
+                     defaulted_field("top", out.top), defaulted_field("right", out.right),
+                     defaulted_field("bottom", out.bottom));
+}
+
+void json_write(core::JsonWriter& w, const ImageTransform& transform) {
+  w.begin_object();
+  w.key("crop");
+  json_write(w, transform.crop);
+  w.field("rotation", transform.rotation);
+  w.field("flip_h", transform.flip_h);
+  w.field("flip_v", transform.flip_v);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, ImageTransform& out) {
+  out = ImageTransform{};
+  return read_record(in, "ImageTransform", defaulted_field("crop", out.crop),
+                     defaulted_field("rotation", out.rotation),
+                     defaulted_field("flip_h", out.flip_h), defaulted_field("flip_v", out.flip_v));
+}
+
+void json_write(core::JsonWriter& w, const Image& image) {
+  w.begin_object();
+  w.field("id", image.id);
+  w.key("anchor");
+  json_write(w, image.anchor);
+  w.key("transform");
+  json_write(w, image.transform);
+  w.key("data");
+  b64::shared::serialize(w, image.data);
+  w.field("mime", image.mime);
+  w.field("alt", image.alt);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Image& out) {
+  out = Image{};
+  return read_record(
+      in, "Image", required_field("id", out.id), required_field("anchor", out.anchor),
+      defaulted_field("transform", out.transform), b64::shared::field("data", out.data),
+      required_field("mime", out.mime), required_field("alt", out.alt));
+}
+
+#define TABRIX_KEPT_RECORD(Type)                             \
+  void json_write(core::JsonWriter& w, const Type& record) { \
+    write_kept(w, record.json);                              \
+  }                                                          \
+  JsonResult<void> json_read(JsonIn& in, Type& out) {        \
+    return read_kept(in, #Type, out.json);                   \
+  }
+
+TABRIX_KEPT_RECORD(CondFormat)
+TABRIX_KEPT_RECORD(Chart)
+TABRIX_KEPT_RECORD(Sparkline)
+TABRIX_KEPT_RECORD(Shape)
+TABRIX_KEPT_RECORD(Slicer)
+TABRIX_KEPT_RECORD(PivotTable)
+
+#undef TABRIX_KEPT_RECORD
+
+void json_write(core::JsonWriter& w, const Model3dTransform& transform) {
+  w.begin_object();
+  w.key("rotation");
+  json_write(w, std::span<const double>(transform.rotation));
+  w.key("scale");
+  json_write(w, std::span<const double>(transform.scale));
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3dTransform& out) {
+  out = Model3dTransform{};
+  return read_record(in, "Model3dTransform", defaulted_field("rotation", out.rotation),
+                     defaulted_field("scale", out.scale));
+}
+
+void json_write(core::JsonWriter& w, const Model3d& model) {
+  w.begin_object();
+  w.field("id", model.id);
+  w.key("anchor");
+  json_write(w, model.anchor);
+  w.field("name", model.name);
+  w.field("alt", model.alt);
+  w.key("glb");
+  b64::shared::serialize(w, model.glb);
+  w.field("contentType", model.content_type);
+  w.key("poster");
+  b64::shared::serialize(w, model.poster);
+  w.key("spec");
+  if (model.spec)
+    core::json_write(w, *model.spec);
+  else
+    w.null();
+  w.field("nativeXml", model.native_xml);
+  w.key("transform");
+  json_write(w, model.transform);
+  w.key("initialTransform");
+  json_write(w, model.initial_transform);
+  w.key("initialFrame");
+  json_min::write_optional_pair(w, model.initial_frame);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3d& out) {
+  out = Model3d{};
+  auto frame = [&out](JsonIn& in) { return json_min::read_optional_pair(in, out.initial_frame); };
+  return read_record(
+      in, "Model3d", required_field("id", out.id), required_field("anchor", out.anchor),
+      required_field("name", out.name), required_field("alt", out.alt),
+      b64::shared::field("glb", out.glb), required_field("contentType", out.content_type),
+      b64::shared::field("poster", out.poster), optional_field("spec", out.spec),
+      optional_field("nativeXml", out.native_xml), defaulted_field("transform", out.transform),
+      defaulted_field("initialTransform", out.initial_transform),
+      field_with("initialFrame", Presence::Optional, frame));
+}
+
+void json_write(core::JsonWriter& w, const PreservedRel& rel) {
+  w.begin_object();
+  w.field("id", rel.id);
+  w.field("rel_type", rel.rel_type);
+  w.field("target", rel.target);
+  w.field("external", rel.external);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedRel& out) {
+  out = PreservedRel{};
+  return read_record(in, "PreservedRel", required_field("id", out.id),
+                     required_field("rel_type", out.rel_type), required_field("target", out.target),
+                     required_field("external", out.external));
+}
+
+void json_write(core::JsonWriter& w, const PreservedPart& part) {
+  w.begin_object();
+  w.field("name", part.name);
+  w.field("content_type", part.content_type);
+  w.key("data");
+  b64::shared::serialize(w, part.data);
+  w.field("rels", part.rels);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedPart& out) {
+  out = PreservedPart{};
+  return read_record(in, "PreservedPart", required_field("name", out.name),
+                     required_field("content_type", out.content_type),
+                     b64::shared::field("data", out.data), required_field("rels", out.rels));
+}
+
+void json_write(core::JsonWriter& w, const Preserved& preserved) {
+  w.begin_object();
+  w.field("package_rels", preserved.package_rels);
+  w.field("rels", preserved.rels);
+  w.field("parts", preserved.parts);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Preserved& out) {
+  out = Preserved{};
+  return read_record(in, "Preserved", required_field("package_rels", out.package_rels),
+                     required_field("rels", out.rels), required_field("parts", out.parts));
+}
+
+}  // namespace tabrix::model
