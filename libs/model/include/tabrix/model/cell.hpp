@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tabrix/core/addr.hpp"
+#include "tabrix/core/json.hpp"
 #include "tabrix/core/shared.hpp"
 #include "tabrix/core/value.hpp"
 #include "tabrix/formula/expr.hpp"
@@ -216,5 +217,20 @@ struct CellPicture {
 
   friend bool operator==(const CellPicture&, const CellPicture&) = default;
 };
+
+// --- JSON forms -----------------------------------------------------------------------------
+// Writers emit every key the form always carries; readers follow the model's record rules.
+// A formula is read in its stored form and converted (`Formula::from_saved`).
+
+void json_write(core::JsonWriter& w, const Cell& cell);
+void json_write(core::JsonWriter& w, const Formula& formula);
+void json_write(core::JsonWriter& w, const RichError& detail);
+void json_write(core::JsonWriter& w, const CellPicture& picture);
+
+core::JsonResult<void> json_read(core::JsonIn& in, Cell& out);
+core::JsonResult<void> json_read(core::JsonIn& in, SavedFormula& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Formula& out);
+core::JsonResult<void> json_read(core::JsonIn& in, RichError& out);
+core::JsonResult<void> json_read(core::JsonIn& in, CellPicture& out);
 
 }  // namespace tabrix::model

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tabrix/core/json.hpp"
+
 namespace tabrix::model {
 
 // How a picture is sized in a cell or in an external image.
@@ -14,5 +16,9 @@ struct ImageOptions {
 
   friend bool operator==(const ImageOptions&, const ImageOptions&) = default;
 };
+
+// {"sizing": 0, "height": null, "width": null}; every key may be absent when read.
+void json_write(core::JsonWriter& w, const ImageOptions& options);
+core::JsonResult<void> json_read(core::JsonIn& in, ImageOptions& out);
 
 }  // namespace tabrix::model

@@ -1,0 +1,334 @@
+#pragma once
+// The cells of one sheet.
+//
+// Every edit copies the workbook, changes the copy and installs it; the undo history keeps
+// the old copies. So copies must be cheap and share what did not change: cells live in
+// bands of 64 rows, each band held through a shared handle. Copying a store copies one
+// small vector of handles; the first write to a band that another snapshot still holds
+// copies that band alone, and a band nobody else holds is written in place.
+//
+// Inside a band, rows are found through a 64-bit mask of the rows present (a bit count
+// gives the slot), and each row keeps its columns and cells in two parallel sorted arrays
+// of one allocation: a lookup is a bit count and a binary search over a few hundred bytes,
+// iteration is a walk over contiguous memory, and a number cell costs its 32 bytes plus a
+// 4-byte column.
+//
+// Positions are not checked against the grid by lookups and writes; shifts and `rebuild`
+// keep cells inside it.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabrix/core/addr.hpp"
+#include "tabrix/core/json.hpp"
+#include "tabrix/core/shared.hpp"
+#include "tabrix/model/cell.hpp"
+
+namespace tabrix::model {
+
+inline constexpr std::uint32_t kBandRows = 64;
+inline constexpr std::uint32_t band_of(std::uint32_t row) noexcept {
+  return row >> 6;
+}
+
+// The stored cells of one row: columns ascending, with their cells beside them.
+class CellRow {
+ public:
+  CellRow() noexcept = default;
+  explicit CellRow(std::uint32_t row) noexcept : row_(row) {}
+  CellRow(const CellRow& o);
+  CellRow(CellRow&& o) noexcept;
+  CellRow& operator=(const CellRow& o) = delete;
+  CellRow& operator=(CellRow&& o) noexcept;
+  ~CellRow();
+
+  std::uint32_t row() const noexcept { return row_; }
+  std::uint32_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const std::uint32_t* cols() const noexcept { return cols_; }
+  const Cell* cells() const noexcept { return cells_; }
+  Cell* cells() noexcept { return cells_; }
+
+  // First slot whose column is not below `col`.
+  std::uint32_t lower_bound(std::uint32_t col) const noexcept;
+  // The slot of `col`, or size() when absent.
+  std::uint32_t find(std::uint32_t col) const noexcept {
+    std::uint32_t i = lower_bound(col);
+    return i < size_ && cols_[i] == col ? i : size_;
+  }
+
+  // Inserts before slot `at`; the column must keep the order.
+  void insert(std::uint32_t at, std::uint32_t col, Cell&& cell);
+  Cell take(std::uint32_t at);
+  // Moves slots [b, e) out, appending them to `cols` and `cells`, and closes the gap.
+  void cut(std::uint32_t b, std::uint32_t e, std::vector<std::uint32_t>& cols,
+           std::vector<Cell>& cells);
+  // Gives the spare room back (used after bulk loading).
+  void shrink_to_fit();
+
+ private:
+  void reallocate(std::uint32_t cap);
+
+  std::uint32_t row_ = 0;
+  std::uint32_t size_ = 0;
+  std::uint32_t cap_ = 0;
+  Cell* cells_ = nullptr;          // one allocation: cap_ cells, then cap_ columns
+  std::uint32_t* cols_ = nullptr;  // points into the same allocation
+};
+
+// 64 consecutive rows: band n holds rows 64n to 64n + 63.
+class CellBand {
+ public:
+  // Row present at offset 0..63 within the band.
+  bool has_row(std::uint32_t offset) const noexcept { return (mask_ >> offset) & 1U; }
+  // The slot of a present row's offset.
+  std::uint32_t slot(std::uint32_t offset) const noexcept {
+    return static_cast<std::uint32_t>(std::popcount(mask_ & ((std::uint64_t{1} << offset) - 1)));
+  }
+  const CellRow* row(std::uint32_t offset) const noexcept {
+    return has_row(offset) ? &rows_[slot(offset)] : nullptr;
+  }
+  CellRow* row(std::uint32_t offset) noexcept {
+    return has_row(offset) ? &rows_[slot(offset)] : nullptr;
+  }
+  // Rows ascending; none is empty.
+  const std::vector<CellRow>& rows() const noexcept { return rows_; }
+  std::vector<CellRow>& rows_mut() noexcept { return rows_; }
+  bool empty() const noexcept { return mask_ == 0; }
+
+  // The row at `offset` of band row `row`, created empty when absent.
+  CellRow& row_or_insert(std::uint32_t offset, std::uint32_t row);
+  void erase_row(std::uint32_t offset);
+
+  std::uint64_t cell_count() const noexcept;
+
+ private:
+  std::uint64_t mask_ = 0;
+  std::vector<CellRow> rows_;
+};
+
+// A stored cell as iteration yields it.
+struct CellEntryView {
+  core::CellRef at;
+  const Cell& cell;
+};
+struct RowEntryView {
+  std::uint32_t col;
+  const Cell& cell;
+};
+
+class CellStore {
+  struct Slot {
+    std::uint32_t number;
+    core::Shared<CellBand> band;
+  };
+
+ public:
+  CellStore() noexcept = default;
+
+  // Stored cells.
+  std::uint64_t len() const noexcept { return len_; }
+  bool empty() const noexcept { return len_ == 0; }
+
+  const Cell* get(std::uint32_t row, std::uint32_t col) const noexcept;
+  const Cell* get(core::CellRef at) const noexcept { return get(at.row, at.col); }
+  // Write access; makes the band this store's own only when the cell exists. Changes made
+  // through it are not normalised.
+  Cell* get_mut(std::uint32_t row, std::uint32_t col);
+  // Stores the cell normalised: a rich text or error detail that does not agree is dropped,
+  // a number that is not finite becomes #NUM!, and a blank cell removes what is stored.
+  void set(std::uint32_t row, std::uint32_t col, Cell cell);
+  void set(core::CellRef at, Cell cell) { set(at.row, at.col, std::move(cell)); }
+  std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
+
+  // --- Iteration ---
+
+  // The cells of one row from `first_col` to `last_col` inclusive, columns ascending.
+  class RowRange {
+   public:
+    class iterator {
+     public:
+      using value_type = RowEntryView;
+      using difference_type = std::ptrdiff_t;
+      iterator() noexcept = default;
+      iterator(const CellRow* r, std::uint32_t i) noexcept : row_(r), i_(i) {}
+      RowEntryView operator*() const noexcept { return {row_->cols()[i_], row_->cells()[i_]}; }
+      iterator& operator++() noexcept {
+        ++i_;
+        return *this;
+      }
+      iterator operator++(int) noexcept {
+        iterator t = *this;
+        ++i_;
+        return t;
+      }
+      friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.i_ == b.i_; }
+
+     private:
+      const CellRow* row_ = nullptr;
+      std::uint32_t i_ = 0;
+    };
+    RowRange() noexcept = default;
+    RowRange(const CellRow* r, std::uint32_t b, std::uint32_t e) noexcept
+        : row_(r), begin_(b), end_(e) {}
+    iterator begin() const noexcept { return {row_, begin_}; }
+    iterator end() const noexcept { return {row_, end_}; }
+    bool empty() const noexcept { return begin_ == end_; }
+    std::size_t size() const noexcept { return end_ - begin_; }
+
+   private:
+    const CellRow* row_ = nullptr;
+    std::uint32_t begin_ = 0;
+    std::uint32_t end_ = 0;
+  };
+  RowRange row(std::uint32_t row, std::uint32_t first_col, std::uint32_t last_col) const noexcept;
+
+  // Every stored cell inside a rectangle, row-major.
+  class RangeCursor {
+   public:
+    using value_type = CellEntryView;
+    using difference_type = std::ptrdiff_t;
+    RangeCursor() noexcept = default;
+    RangeCursor(const CellStore* store, core::RangeRef range) noexcept;
+    CellEntryView operator*() const noexcept {
+      return {{row_->row(), row_->cols()[i_]}, row_->cells()[i_]};
+    }
+    RangeCursor& operator++() noexcept {
+      if (++i_ < end_) return *this;
+      next_row();
+      return *this;
+    }
+    RangeCursor operator++(int) noexcept {
+      RangeCursor t = *this;
+      ++*this;
+      return t;
+    }
+    // Compared only against the end sentinel.
+    friend bool operator==(const RangeCursor& a, std::default_sentinel_t) noexcept {
+      return a.row_ == nullptr;
+    }
+
+   private:
+    void settle() noexcept;    // from the current band/row slot, find the next cell in range
+    void next_row() noexcept;  // past the current row
+
+    const CellStore* store_ = nullptr;
+    core::RangeRef range_{};
+    std::size_t band_ = 0;      // slot in the store's bands
+    std::size_t band_end_ = 0;  // one past the last band slot inside the range
+    std::uint32_t row_slot_ = 0;
+    const CellRow* row_ = nullptr;  // null at the end
+    std::uint32_t i_ = 0;
+    std::uint32_t end_ = 0;
+  };
+  class Range {
+   public:
+    Range(const CellStore* s, core::RangeRef r) noexcept : store_(s), range_(r) {}
+    RangeCursor begin() const noexcept { return RangeCursor(store_, range_); }
+    std::default_sentinel_t end() const noexcept { return {}; }
+
+   private:
+    const CellStore* store_;
+    core::RangeRef range_;
+  };
+  // The range's corners must be ordered.
+  Range iter_range(core::RangeRef range) const noexcept { return Range(this, range); }
+  // Every stored cell, row-major.
+  Range iter() const noexcept { return Range(this, {{0, 0}, {UINT32_MAX, UINT32_MAX}}); }
+  // The same walk as `iter`, as a callback `f(CellRef, const Cell&)`: the tightest loop.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Slot& s : bands_)
+      for (const CellRow& r : s.band->rows()) {
+        const std::uint32_t* cols = r.cols();
+        const Cell* cells = r.cells();
+        for (std::uint32_t i = 0, n = r.size(); i < n; ++i)
+          f(core::CellRef{r.row(), cols[i]}, cells[i]);
+      }
+  }
+
+  // --- Whole-store questions ---
+
+  // From the first row to the last row holding a cell, and from the smallest first column
+  // to the largest last column over all rows; nothing for an empty store.
+  std::optional<core::RangeRef> used_range() const noexcept;
+  // The last row r ≤ end_row such that every row from start_row to r holds a non-empty
+  // value in `col`; nothing when start_row is after end_row or holds no such value.
+  std::optional<std::uint32_t> contiguous_value_run(std::uint32_t start_row, std::uint32_t col,
+                                                    std::uint32_t end_row) const noexcept;
+
+  // --- Moving cells ---
+  // Each moves the chosen cells by `distance` (rows or columns); a cell that would land
+  // outside the grid is discarded. Moved cells replace what is stored where they land.
+
+  // Cells at or below `first_row`.
+  void shift_rows(std::uint32_t first_row, std::int64_t distance);
+  // Cells at or right of `first_col`.
+  void shift_cols(std::uint32_t first_col, std::int64_t distance);
+  // Cells between columns a and b (either order), at or below `first_row`.
+  void shift_rows_in_cols(std::uint32_t col_a, std::uint32_t col_b, std::uint32_t first_row,
+                          std::int64_t distance);
+  // Cells between rows a and b (either order), at or right of `first_col`.
+  void shift_cols_in_rows(std::uint32_t row_a, std::uint32_t row_b, std::uint32_t first_col,
+                          std::int64_t distance);
+
+  // --- Snapshots ---
+
+  // Positions whose cells differ from `other`, band by band ascending; within a band the
+  // differing cells of this store first, then the cells only `other` holds. Bands the two
+  // share are skipped without looking inside.
+  std::vector<core::CellRef> diff(const CellStore& other) const;
+  // Estimated bytes this store keeps alive that `other` does not share (the undo
+  // history's size measure). Saturates.
+  std::uint64_t retained_bytes_against(const CellStore& other) const noexcept;
+
+  // Rewrites the store from its own cells with every invariant restored; returns how many
+  // cells lay outside the grid and were dropped.
+  std::uint64_t rebuild();
+
+  // Direct access for readers of the layout (tests, diagnostics).
+  std::size_t band_count() const noexcept { return bands_.size(); }
+  // The band with this number, or null.
+  const CellBand* band(std::uint32_t number) const noexcept;
+  // True when both stores hold the very same band under this number.
+  bool shares_band(const CellStore& other, std::uint32_t number) const noexcept;
+
+  friend void json_write(core::JsonWriter& w, const CellStore& store);
+
+ private:
+  // Slot index of the band, or bands_.size().
+  std::size_t find_band(std::uint32_t number) const noexcept;
+  std::size_t lower_band(std::uint32_t number) const noexcept;
+  void remove_at(std::size_t slot, std::uint32_t offset, std::uint32_t i, Cell* out);
+  // Inserts or replaces; `cell` is already normalised and not blank.
+  void put(std::uint32_t row, std::uint32_t col, Cell&& cell);
+  void shrink_all();
+
+  template <class Pick>
+  void shift(Pick&& pick, bool rows, std::int64_t distance);
+
+  friend struct StoreLoader;
+
+  std::vector<Slot> bands_;  // ascending band numbers
+  std::uint64_t len_ = 0;
+};
+
+// The JSON form: {"bands": {"0": {"rows": {"5": {"2": cell}}}}, "len": 1}.
+void json_write(core::JsonWriter& w, const CellStore& store);
+
+// Reads the JSON form and rebuilds it in the same step, so the store handed out always
+// answers lookups correctly: cells outside the grid are dropped (and added to `dropped`),
+// cells are normalised, blank ones skipped, and the count is recomputed whatever "len" said.
+core::JsonResult<CellStore> read_cell_store(core::JsonIn& in, std::uint64_t& dropped);
+
+// The reader's warning for cells dropped while loading a file: "{path}: {count} cells
+// outside the 1,048,576 × 16,384 grid were dropped".
+std::string dropped_cells_warning(std::string_view path, std::uint64_t count);
+
+}  // namespace tabrix::model
