@@ -76,7 +76,8 @@ struct RichText {
   std::vector<RichTextRun> runs;
 
   std::string_view plain() const noexcept {
-    return text ? std::string_view(*text) : std::string_view();
+    // Never a null view: some writers copy from the pointer even for no bytes.
+    return text ? std::string_view(*text) : std::string_view("");
   }
 
   // The text is the run texts joined; the runs are kept as given (no merging, no test).
