@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tabrix/model/sheet.hpp"
+
 namespace tabrix::model {
 namespace {
 
@@ -94,6 +96,45 @@ double LineIndex::start(std::uint32_t line) const noexcept {
   if (it == entries_.begin()) return static_cast<double>(line) * d;
   const Entry& p = *(it - 1);
   return (p.start + p.size) + static_cast<double>(line - (std::uint64_t{p.line} + 1)) * d;
+}
+
+// --- The sheet's lines ----------------------------------------------------------------------
+
+float Sheet::row_height(std::uint32_t row) const noexcept {
+  return line_size(rows, row, default_row_height);
+}
+float Sheet::col_width(std::uint32_t col) const noexcept {
+  return line_size(cols, col, default_col_width);
+}
+bool Sheet::is_row_hidden(std::uint32_t row) const noexcept {
+  return line_hidden(rows, row);
+}
+bool Sheet::is_col_hidden(std::uint32_t col) const noexcept {
+  return line_hidden(cols, col);
+}
+double Sheet::row_top(std::uint32_t row) const noexcept {
+  return line_start(rows, row, default_row_height);
+}
+double Sheet::col_left(std::uint32_t col) const noexcept {
+  return line_start(cols, col, default_col_width);
+}
+
+bool Sheet::is_row_filtered(std::uint32_t row) const noexcept {
+  if (!line_hidden(rows, row)) return false;
+  // A row hidden by hand inside the data rows of an active filter counts as filtered too.
+  if (autofilter && !autofilter->criteria.empty() && row > autofilter->range.start.row &&
+      row <= autofilter->range.end.row)
+    return true;
+  for (const Table& t : tables) {
+    if (t.filter.empty()) continue;
+    const std::uint64_t first = std::uint64_t{t.range.start.row} + (t.header_row ? 1 : 0);
+    const std::uint32_t cut = t.totals_row ? 1 : 0;
+    if (t.range.end.row < cut) continue;
+    const std::uint64_t last = t.range.end.row - cut;
+    if (first > last) continue;
+    if (row >= first && row <= last) return true;
+  }
+  return false;
 }
 
 }  // namespace tabrix::model

@@ -1,0 +1,73 @@
+#include <iterator>
+
+#include "tabrix/model/sheet.hpp"
+
+namespace tabrix::model {
+
+namespace {
+
+bool pictures_equal(const core::CellMap<core::Shared<CellPicture>>& a,
+                    const core::CellMap<core::Shared<CellPicture>>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first) return false;
+    // A picture holds no floats, so one shared record is equal to itself.
+    if (i->second.same(j->second)) continue;
+    if (!i->second || !j->second || !(*i->second == *j->second)) return false;
+  }
+  return true;
+}
+
+bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preserved>& b) {
+  if (!a || !b) return !a && !b;
+  return a.same(b) || *a == *b;
+}
+
+}  // namespace
+
+bool cell_stores_equal(const CellStore& a, const CellStore& b) {
+  if (a.len() != b.len() || a.band_count() != b.band_count()) return false;
+  // Neither store holds an empty band or row, so equal positions in the same order mean the
+  // same bands and rows. Bands both stores share are walked too: sharing is never taken as
+  // equality, since a NaN in a shared cell equals nothing.
+  auto i = a.iter().begin();
+  auto j = b.iter().begin();
+  for (; i != std::default_sentinel && j != std::default_sentinel; ++i, ++j) {
+    const CellEntryView x = *i;
+    const CellEntryView y = *j;
+    if (x.at != y.at || !(x.cell == y.cell)) return false;
+  }
+  return i == std::default_sentinel && j == std::default_sentinel;
+}
+
+bool operator==(const Sheet& a, const Sheet& b) {
+  // Fixed-size fields first, then texts and collections in declared order, the kept package
+  // record last.
+  return a.chart_sheet == b.chart_sheet && a.file_id == b.file_id &&
+         a.default_col_width == b.default_col_width &&
+         a.default_row_height == b.default_row_height &&
+         a.source_col_digit_width == b.source_col_digit_width &&
+         a.source_default_col_width == b.source_default_col_width && a.freeze == b.freeze &&
+         a.freeze_split == b.freeze_split && a.visibility == b.visibility &&
+         a.show_gridlines == b.show_gridlines && a.show_headings == b.show_headings &&
+         a.show_formulas == b.show_formulas && a.show_zeros == b.show_zeros &&
+         a.show_outline_symbols == b.show_outline_symbols && a.summary_below == b.summary_below &&
+         a.summary_right == b.summary_right && a.right_to_left == b.right_to_left &&
+         a.zoom == b.zoom && a.has_unmodeled_x14_cf == b.has_unmodeled_x14_cf &&
+         a.view_active == b.view_active && a.view_top_left == b.view_top_left &&
+         a.view_selected == b.view_selected && a.view == b.view &&
+         a.delimited_extent == b.delimited_extent && a.tab_color == b.tab_color &&
+         a.name == b.name && a.vba_code_name == b.vba_code_name &&
+         a.chart_sheet_attrs == b.chart_sheet_attrs && cell_stores_equal(a.cells, b.cells) &&
+         pictures_equal(a.cell_pictures, b.cell_pictures) && a.spill_values == b.spill_values &&
+         a.spill_ranges == b.spill_ranges && a.cols == b.cols && a.rows == b.rows &&
+         a.merges == b.merges && a.split == b.split && a.cond_formats == b.cond_formats &&
+         a.validations == b.validations && a.tables == b.tables && a.autofilter == b.autofilter &&
+         a.comments == b.comments && a.hyperlinks == b.hyperlinks && a.charts == b.charts &&
+         a.images == b.images && a.shapes == b.shapes && a.models3d == b.models3d &&
+         a.sparklines == b.sparklines && a.slicers == b.slicers && a.pivots == b.pivots &&
+         a.protection == b.protection && a.edit_ranges == b.edit_ranges && a.print == b.print &&
+         preserved_equal(a.preserved, b.preserved);
+}
+
+}  // namespace tabrix::model

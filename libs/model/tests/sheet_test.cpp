@@ -1,0 +1,741 @@
+#include "tabrix/model/sheet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "tabrix/core/json.hpp"
+#include "tabrix/model/record_read.hpp"
+
+namespace tabrix::model {
+namespace {
+
+using core::CellError;
+using core::CellRef;
+using core::RangeRef;
+using core::Value;
+
+RangeRef range(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1) {
+  return RangeRef{{r0, c0}, {r1, c1}};
+}
+
+Cell formula_cell(std::string_view text, Value v = {}) {
+  return Cell(std::move(v), core::Shared<Formula>::make(Formula::make(text)));
+}
+
+LineInfo line_style(std::uint32_t style) {
+  LineInfo info;
+  info.style = style;
+  return info;
+}
+
+core::Shared<CellPicture> picture(std::string alt) {
+  CellPicture p;
+  p.data = {1, 2, 3};
+  p.mime = "image/png";
+  p.alt = std::move(alt);
+  return core::Shared<CellPicture>::make(std::move(p));
+}
+
+// --- A new sheet ---------------------------------------------------------------------------
+
+TEST(SheetNew, HasTheDefaultsOfANewSheet) {
+  const Sheet s("Sheet1");
+  EXPECT_EQ(s.name, "Sheet1");
+  EXPECT_FALSE(s.vba_code_name);
+  EXPECT_FALSE(s.chart_sheet);
+  EXPECT_EQ(s.file_id, 0U);
+  EXPECT_TRUE(s.cells.empty());
+  EXPECT_EQ(s.default_col_width, 64.0F);
+  EXPECT_EQ(s.default_row_height, 20.0F);
+  EXPECT_EQ(s.visibility, Visibility::Visible);
+  EXPECT_TRUE(s.show_gridlines && s.show_headings && s.show_zeros && s.show_outline_symbols &&
+              s.summary_below && s.summary_right);
+  EXPECT_FALSE(s.show_formulas || s.right_to_left || s.freeze_split || s.view_selected ||
+               s.has_unmodeled_x14_cf);
+  EXPECT_EQ(s.zoom, 100);
+  EXPECT_EQ(s.view, SheetViewMode::Normal);
+  EXPECT_EQ(s.view_active, (CellRef{0, 0}));
+  EXPECT_FALSE(s.preserved);
+  EXPECT_FALSE(s.tab_color);
+
+  const PrintSettings& p = s.print;
+  EXPECT_EQ(p.paper, "Letter");
+  EXPECT_EQ(p.orientation, Orientation::Portrait);
+  EXPECT_EQ(p.margins, (Margins{0.7F, 0.7F, 0.75F, 0.75F, 0.3F, 0.3F}));
+  EXPECT_EQ(p.scale, 100);
+  EXPECT_TRUE(p.hf_scale_with_doc && p.hf_align_with_margins);
+  EXPECT_FALSE(p.over_then_down || p.gridlines || p.headings || p.center_h || p.center_v ||
+               p.different_first || p.different_odd_even);
+  EXPECT_FALSE(p.imported_paper || p.print_area || p.title_rows || p.title_cols || p.fit_to ||
+               p.first_page_number);
+}
+
+TEST(SheetNew, FindsNothingAnywhere) {
+  const Sheet s("Sheet1");
+  for (CellRef at : {CellRef{0, 0}, CellRef{1'048'575, 16'383}, CellRef{70, 3}}) {
+    EXPECT_TRUE(s.value(at.row, at.col).is_empty());
+    EXPECT_EQ(s.style_id(at.row, at.col), 0U);
+    EXPECT_FALSE(s.has_filter_button(at.row, at.col));
+    EXPECT_EQ(s.table_at(at.row, at.col), nullptr);
+    EXPECT_FALSE(s.merge_at(at.row, at.col));
+    EXPECT_FALSE(s.spill_anchor(at.row, at.col));
+  }
+  EXPECT_FALSE(s.used_range());
+  EXPECT_TRUE(s.valid_chart_sheet());
+  EXPECT_EQ(s.row_top(10), 200.0);
+  EXPECT_EQ(s.col_left(3), 192.0);
+  EXPECT_EQ(s.row_height(123'456), 20.0F);
+  EXPECT_EQ(s.col_width(9'999), 64.0F);
+}
+
+// --- Value and style in effect ---------------------------------------------------------------
+
+TEST(SheetValue, StoredThenSpilledThenEmpty) {
+  struct Case {
+    const char* name;
+    std::function<void(Sheet&)> setup;
+    Value expected;
+  };
+  const Value spilled = Value::number(9);
+  const Case cases[] = {
+      {"nothing", [](Sheet&) {}, Value()},
+      {"stored value", [](Sheet& s) { s.cells.set(0, 0, Cell(Value::text("a"))); },
+       Value::text("a")},
+      {"stored value wins over a spill",
+       [&](Sheet& s) {
+         s.cells.set(0, 0, Cell(Value::number(1)));
+         s.spill_values[{0, 0}] = spilled;
+       },
+       Value::number(1)},
+      {"no cell under a spill",
+       [&](Sheet& s) {
+         s.spill_values[{0, 0}] = spilled;
+       },
+       spilled},
+      {"styled empty cell under a spill",
+       [&](Sheet& s) {
+         s.cells.set(0, 0, Cell(Value(), 4));
+         s.spill_values[{0, 0}] = spilled;
+       },
+       spilled},
+      {"formula that computed nothing hides the spill",
+       [&](Sheet& s) {
+         s.cells.set(0, 0, formula_cell("B1"));
+         s.spill_values[{0, 0}] = spilled;
+       },
+       Value()},
+      {"formula with a value",
+       [](Sheet& s) { s.cells.set(0, 0, formula_cell("1+1", Value::number(2))); },
+       Value::number(2)},
+  };
+  for (const auto& c : cases) {
+    Sheet s("S");
+    c.setup(s);
+    EXPECT_EQ(s.value(0, 0), c.expected) << c.name;
+  }
+}
+
+TEST(SheetStyle, CellThenRowThenColumnThenZero) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> cell_style;  // a stored cell with this style
+    std::optional<LineInfo> row;
+    std::optional<LineInfo> col;
+    std::uint32_t expected;
+  };
+  LineInfo unstyled_row;
+  unstyled_row.size = 30;
+  const Case cases[] = {
+      {"cell with style 0 in a styled row", 0, line_style(5), line_style(7), 0},
+      {"cell style", 3, line_style(5), line_style(7), 3},
+      {"row style", std::nullopt, line_style(5), line_style(7), 5},
+      {"column style", std::nullopt, std::nullopt, line_style(7), 7},
+      {"row entry without a style", std::nullopt, unstyled_row, line_style(7), 7},
+      {"nothing", std::nullopt, std::nullopt, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    Sheet s("S");
+    if (c.cell_style) s.cells.set(2, 1, Cell(Value::number(1), *c.cell_style));
+    if (c.row) s.rows[2] = *c.row;
+    if (c.col) s.cols[1] = *c.col;
+    EXPECT_EQ(s.style_id(2, 1), c.expected) << c.name;
+  }
+}
+
+// --- Writes --------------------------------------------------------------------------------
+
+TEST(SheetWrite, SetValueTakesTheStyleInEffect) {
+  Sheet s("S");
+  s.set_value(0, 0, Value());
+  EXPECT_EQ(s.cells.len(), 0U) << "an empty value in an unstyled line stores nothing";
+
+  s.rows[3] = line_style(5);
+  s.set_value(3, 2, Value());
+  ASSERT_NE(s.cells.get(3, 2), nullptr);
+  EXPECT_EQ(s.cells.get(3, 2)->style, 5U);
+  EXPECT_EQ(s.used_range(), range(3, 2, 3, 2));
+
+  s.cells.set(4, 0, Cell(Value::number(1), 8));
+  s.set_value(4, 0, Value::text("x"));
+  EXPECT_EQ(s.cells.get(4, 0)->style, 8U) << "the cell's own style stays";
+}
+
+TEST(SheetWrite, SetValueOverAFormulaLeavesAPlainValue) {
+  Sheet s("S");
+  s.set_cell(0, 0, formula_cell("1+1", Value::number(2)));
+  ASSERT_TRUE(s.cells.get(0, 0)->has_formula());
+  s.set_value(0, 0, Value::number(5));
+  EXPECT_FALSE(s.cells.get(0, 0)->has_formula());
+  EXPECT_EQ(s.value(0, 0), Value::number(5));
+}
+
+TEST(SheetWrite, SetStyleRestylesOrStoresOrRemoves) {
+  Sheet s("S");
+  s.set_style(0, 0, 4);
+  ASSERT_NE(s.cells.get(0, 0), nullptr);
+  EXPECT_TRUE(s.cells.get(0, 0)->value.is_empty());
+  EXPECT_EQ(s.style_id(0, 0), 4U);
+
+  s.set_style(0, 0, 0);
+  EXPECT_EQ(s.cells.get(0, 0), nullptr) << "style 0 on an otherwise blank cell removes it";
+
+  s.set_cell(1, 0, formula_cell("A1", Value::number(3)));
+  s.set_style(1, 0, 9);
+  const Cell* c = s.cells.get(1, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->style, 9U);
+  EXPECT_TRUE(c->has_formula());
+  EXPECT_EQ(c->value, Value::number(3));
+}
+
+TEST(SheetPicture, PicturesLiveBesideTheirCell) {
+  Sheet s("S");
+  s.cols[1] = line_style(6);
+  s.set_picture(0, 1, picture("one"));
+  EXPECT_EQ(s.value(0, 1), Value::error(CellError::Value));
+  EXPECT_EQ(s.style_id(0, 1), 6U);
+  ASSERT_EQ(s.cell_pictures.count({0, 1}), 1U);
+
+  s.set_picture(0, 1, picture("two"));
+  EXPECT_EQ(s.cell_pictures.at({0, 1})->alt, "two") << "a new picture replaces the old one";
+
+  s.set_style(0, 1, 2);
+  EXPECT_EQ(s.cell_pictures.count({0, 1}), 1U) << "restyling keeps the picture";
+
+  s.set_value(0, 1, Value::number(1));
+  EXPECT_EQ(s.cell_pictures.count({0, 1}), 0U);
+
+  s.set_picture(0, 1, picture("three"));
+  s.set_cell(0, 1, Cell(Value::number(2)));
+  EXPECT_EQ(s.cell_pictures.count({0, 1}), 0U);
+}
+
+TEST(SheetTakeCells, RemovesAndReturnsStoredCellsRowMajor) {
+  Sheet s("S");
+  s.set_value(5, 3, Value::number(1));
+  s.set_value(4, 4, Value::number(2));
+  s.set_value(4, 2, Value::number(3));
+  s.set_value(4, 5, Value::number(4));   // outside
+  s.set_value(70, 2, Value::number(5));  // another band
+  s.set_picture(4, 3, picture("in"));
+  s.set_picture(9, 9, picture("out"));
+  s.spill_values[{5, 2}] = Value::number(7);
+  s.spill_ranges[{5, 2}] = range(5, 2, 6, 2);
+
+  const auto taken = s.take_cells(range(4, 2, 70, 4));
+  std::vector<CellRef> at;
+  for (const auto& [pos, cell] : taken) at.push_back(pos);
+  EXPECT_EQ(at, (std::vector<CellRef>{{4, 2}, {4, 3}, {4, 4}, {5, 3}, {70, 2}}));
+  EXPECT_EQ(taken[0].second.value, Value::number(3));
+  EXPECT_EQ(taken[1].second.value, Value::error(CellError::Value)) << "the picture's cell";
+
+  EXPECT_EQ(s.cells.len(), 2U);
+  EXPECT_NE(s.cells.get(4, 5), nullptr);
+  EXPECT_NE(s.cells.get(9, 9), nullptr);
+  EXPECT_EQ(s.cell_pictures.size(), 1U);
+  EXPECT_EQ(s.cell_pictures.count({9, 9}), 1U);
+  EXPECT_EQ(s.spill_values.size(), 1U) << "spills are the recalculation's";
+  EXPECT_EQ(s.spill_ranges.size(), 1U);
+}
+
+// --- Lookups -------------------------------------------------------------------------------
+
+TEST(SheetLookup, TablesAndMergesInListOrder) {
+  Sheet s("S");
+  Table first;
+  first.name = "First";
+  first.range = range(2, 2, 10, 5);
+  Table second;
+  second.name = "Second";
+  second.range = range(0, 0, 20, 20);
+  s.tables = {first, second};
+  s.merges = {range(3, 3, 4, 4), range(0, 0, 5, 5)};
+
+  ASSERT_NE(s.table_at(2, 5), nullptr);
+  EXPECT_EQ(s.table_at(2, 5)->name, "First");
+  EXPECT_EQ(s.table_at(11, 5)->name, "Second");
+  EXPECT_EQ(s.table_at(21, 0), nullptr);
+  EXPECT_EQ(s.merge_at(4, 4), range(3, 3, 4, 4));
+  EXPECT_EQ(s.merge_at(5, 0), range(0, 0, 5, 5));
+  EXPECT_FALSE(s.merge_at(6, 0));
+}
+
+TEST(SheetLookup, FilterButtons) {
+  struct Case {
+    const char* name;
+    std::function<void(Sheet&)> setup;
+    CellRef at;
+    bool expected;
+  };
+  const auto with_filter = [](Sheet& s) { s.autofilter = AutoFilter{range(3, 1, 9, 4), {}}; };
+  const auto with_table = [](bool header, bool buttons) {
+    return [=](Sheet& s) {
+      Table t;
+      t.range = range(12, 0, 20, 2);
+      t.header_row = header;
+      t.filter_button = buttons;
+      s.tables.push_back(t);
+    };
+  };
+  const Case cases[] = {
+      {"filter header without criteria", with_filter, {3, 1}, true},
+      {"filter header, last column", with_filter, {3, 4}, true},
+      {"filter header, column past the range", with_filter, {3, 5}, false},
+      {"filter data row", with_filter, {4, 1}, false},
+      {"table header with buttons", with_table(true, true), {12, 2}, true},
+      {"table without buttons", with_table(true, false), {12, 2}, false},
+      {"table hiding its header", with_table(false, true), {12, 2}, false},
+      {"table data row", with_table(true, true), {13, 0}, false},
+  };
+  for (const auto& c : cases) {
+    Sheet s("S");
+    c.setup(s);
+    EXPECT_EQ(s.has_filter_button(c.at.row, c.at.col), c.expected) << c.name;
+  }
+}
+
+TEST(SheetLookup, SpillAnchorSkipsTheAnchorItselfAndTakesTheSmallestAnchor) {
+  Sheet s("S");
+  s.spill_ranges[{2, 1}] = range(2, 1, 6, 1);
+  s.spill_ranges[{0, 3}] = range(0, 3, 4, 3);
+  EXPECT_FALSE(s.spill_anchor(2, 1));
+  EXPECT_EQ(s.spill_anchor(3, 1), (CellRef{2, 1}));
+  EXPECT_FALSE(s.spill_anchor(7, 1));
+
+  // A second spill over the first one's anchor and beyond.
+  s.spill_ranges[{1, 0}] = range(1, 0, 3, 1);
+  EXPECT_EQ(s.spill_anchor(2, 1), (CellRef{1, 0})) << "another spill covers the anchor";
+  EXPECT_EQ(s.spill_anchor(3, 1), (CellRef{1, 0})) << "the smaller anchor wins";
+}
+
+TEST(SheetLookup, UsedRangeWidensToSpills) {
+  Sheet s("S");
+  s.spill_ranges[{2, 3}] = range(2, 3, 4, 3);
+  EXPECT_EQ(s.used_range(), range(2, 3, 4, 3));
+
+  s.set_value(3, 5, Value::number(1));
+  s.set_style(0, 4, 2);
+  EXPECT_EQ(s.used_range(), range(0, 3, 4, 5));
+}
+
+TEST(SheetLookup, LastContiguousNonempty) {
+  struct Case {
+    const char* name;
+    std::function<void(Sheet&)> setup;
+    std::uint32_t first;
+    std::uint32_t last;
+    std::uint32_t expected;
+  };
+  const auto column = [](std::uint32_t from, std::uint32_t to) {
+    return [=](Sheet& s) {
+      for (std::uint32_t r = from; r <= to; ++r) s.set_value(r, 0, Value::number(r));
+    };
+  };
+  const Case cases[] = {
+      {"first row after the last", column(0, 10), 5, 4, 4},
+      {"row 0 empty", [](Sheet&) {}, 0, 100, 0},
+      {"only row 0", column(0, 0), 0, 100, 0},
+      {"run across a band edge", column(0, 69), 0, 200, 69},
+      {"run stops at the last row", column(0, 69), 3, 40, 40},
+      {"run starting inside the column", column(10, 20), 12, 100, 20},
+      {"empty start row", column(10, 20), 5, 100, 4},
+      {"spilled values continue the run",
+       [&](Sheet& s) {
+         column(0, 69)(s);
+         s.spill_values[{70, 0}] = Value::number(1);
+         s.spill_values[{71, 0}] = Value::text("x");
+         s.set_value(72, 0, Value::number(2));
+       },
+       0, 200, 72},
+      {"an empty spilled value ends the run",
+       [&](Sheet& s) {
+         column(0, 3)(s);
+         s.spill_values[{4, 0}] = Value();
+       },
+       0, 200, 3},
+      {"a formula with an empty value ends the run even under a spill",
+       [&](Sheet& s) {
+         column(0, 3)(s);
+         s.set_cell(4, 0, formula_cell("B1"));
+         s.spill_values[{4, 0}] = Value::number(1);
+         s.set_value(5, 0, Value::number(1));
+       },
+       0, 200, 3},
+      {"spill up to the last row",
+       [](Sheet& s) {
+         s.spill_values[{0, 0}] = Value::number(1);
+       },
+       0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Sheet s("S");
+    c.setup(s);
+    EXPECT_EQ(s.last_contiguous_nonempty(0, c.first, c.last), c.expected) << c.name;
+  }
+}
+
+TEST(SheetChartSheet, OneChartAndNothingOfAWorksheet) {
+  struct Case {
+    const char* name;
+    std::function<void(Sheet&)> change;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"one chart", [](Sheet&) {}, true},
+      {"split pane, protection, print and view settings",
+       [](Sheet& s) {
+         s.split = SplitPane{100, 200, {3, 3}, "bottomRight", {}};
+         s.protection = SheetProtection{};
+         s.print.scale = 50;
+         s.zoom = 80;
+         s.tab_color = Color::from_rgb(0xFF0000);
+         s.delimited_extent = CellRef{3, 3};
+         s.spill_values[{0, 0}] = Value::number(1);
+       },
+       true},
+      {"two charts", [](Sheet& s) { s.charts.push_back(Chart{"{}"}); }, false},
+      {"no chart", [](Sheet& s) { s.charts.clear(); }, false},
+      {"a merged range", [](Sheet& s) { s.merges.push_back(range(0, 0, 1, 1)); }, false},
+      {"a frozen pane",
+       [](Sheet& s) {
+         s.freeze = CellRef{1, 0};
+       },
+       false},
+      {"a row height", [](Sheet& s) { s.rows[0].size = 30; }, false},
+      {"a column entry", [](Sheet& s) { s.cols[0] = line_style(1); }, false},
+      {"a cell", [](Sheet& s) { s.set_style(0, 0, 1); }, false},
+      {"a table", [](Sheet& s) { s.tables.emplace_back(); }, false},
+      {"a filter", [](Sheet& s) { s.autofilter = AutoFilter{}; }, false},
+      {"a note",
+       [](Sheet& s) {
+         s.comments[{0, 0}] = Comment{};
+       },
+       false},
+      {"a link",
+       [](Sheet& s) {
+         s.hyperlinks[{0, 0}] = Hyperlink{};
+       },
+       false},
+      {"a picture", [](Sheet& s) { s.images.emplace_back(); }, false},
+      {"a shape", [](Sheet& s) { s.shapes.push_back(Shape{"{}"}); }, false},
+      {"a 3D model", [](Sheet& s) { s.models3d.emplace_back(); }, false},
+      {"a pivot", [](Sheet& s) { s.pivots.push_back(PivotTable{"{}"}); }, false},
+      {"a slicer", [](Sheet& s) { s.slicers.push_back(Slicer{"{}"}); }, false},
+      {"a sparkline", [](Sheet& s) { s.sparklines.push_back(Sparkline{"{}"}); }, false},
+      {"a validation", [](Sheet& s) { s.validations.emplace_back(); }, false},
+      {"a conditional format", [](Sheet& s) { s.cond_formats.push_back(CondFormat{"{}"}); }, false},
+      {"an edit range", [](Sheet& s) { s.edit_ranges.emplace_back(); }, false},
+      {"a cell picture",
+       [](Sheet& s) {
+         s.cell_pictures[{0, 0}] = picture("p");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    Sheet s("Chart1");
+    s.chart_sheet = true;
+    s.charts.push_back(Chart{R"({"id":1})"});
+    c.change(s);
+    EXPECT_EQ(s.valid_chart_sheet(), c.valid) << c.name;
+    s.chart_sheet = false;
+    EXPECT_TRUE(s.valid_chart_sheet()) << "a worksheet with " << c.name;
+  }
+}
+
+// --- Hidden and filtered rows ------------------------------------------------------------------
+
+TEST(SheetGeometry, HiddenRowsAndSizes) {
+  Sheet s("S");
+  s.rows[2].size = 30;
+  s.rows[2].hidden = true;
+  s.cols[1].size = 100;
+  EXPECT_EQ(s.row_height(2), 0.0F);
+  EXPECT_EQ(s.row_top(3), 40.0);
+  EXPECT_TRUE(s.is_row_hidden(2));
+  EXPECT_FALSE(s.is_row_hidden(3));
+  EXPECT_EQ(s.col_width(1), 100.0F);
+  EXPECT_EQ(s.col_left(2), 164.0);
+  EXPECT_FALSE(s.is_col_hidden(1));
+
+  s.rows[2].hidden = false;
+  EXPECT_EQ(s.row_height(2), 30.0F);
+}
+
+TEST(SheetGeometry, FilteredRowsAreHiddenRowsInsideAnActiveFilter) {
+  FilterColumn criterion{0, FilterCriterion{R"({"Values":{"values":["a"],"blanks":false}})"}};
+  struct Case {
+    const char* name;
+    std::function<void(Sheet&)> setup;
+    std::uint32_t row;
+    bool filtered;
+  };
+  const auto filter = [&](bool active) {
+    return [=](Sheet& s) {
+      s.autofilter = AutoFilter{range(2, 0, 10, 3), {}};
+      if (active) s.autofilter->criteria.push_back(criterion);
+    };
+  };
+  const auto table = [&](bool header, bool totals, bool active) {
+    return [=](Sheet& s) {
+      Table t;
+      t.range = range(20, 0, 30, 2);
+      t.header_row = header;
+      t.totals_row = totals;
+      if (active) t.filter.push_back(criterion);
+      s.tables.push_back(t);
+    };
+  };
+  const Case cases[] = {
+      {"hidden data row of an active filter", filter(true), 5, true},
+      {"hidden last row of an active filter", filter(true), 10, true},
+      {"hidden row under the filter range", filter(true), 11, false},
+      {"hidden header row", filter(true), 2, false},
+      {"filter without criteria", filter(false), 5, false},
+      {"hidden data row of a filtered table", table(true, true, true), 21, true},
+      {"hidden header of a filtered table", table(true, true, true), 20, false},
+      {"hidden totals row of a filtered table", table(true, true, true), 30, false},
+      {"table without a header: first row is data", table(false, false, true), 20, true},
+      {"table without totals: last row is data", table(true, false, true), 30, true},
+      {"unfiltered table", table(true, false, false), 25, false},
+  };
+  for (const auto& c : cases) {
+    Sheet s("S");
+    c.setup(s);
+    s.rows[c.row].hidden = true;
+    EXPECT_EQ(s.is_row_filtered(c.row), c.filtered) << c.name;
+    s.rows[c.row].hidden = false;
+    EXPECT_FALSE(s.is_row_filtered(c.row)) << "a visible row is never filtered: " << c.name;
+  }
+}
+
+TEST(SheetGeometry, TableOfOneRowWithHeaderAndTotalsHasNoDataRows) {
+  Sheet s("S");
+  Table t;
+  t.range = range(0, 0, 0, 2);
+  t.header_row = true;
+  t.totals_row = true;
+  t.filter.push_back({0, FilterCriterion{"{}"}});
+  s.tables.push_back(t);
+  s.rows[0].hidden = true;
+  EXPECT_FALSE(s.is_row_filtered(0));
+}
+
+// --- JSON forms of the sheet's records -----------------------------------------------------------
+
+template <class T>
+std::string to_json(const T& value) {
+  std::string out;
+  core::JsonWriter w(out);
+  json_write(w, value);
+  EXPECT_TRUE(w.finish());
+  return out;
+}
+
+template <class T>
+core::JsonResult<T> from_json(std::string_view text) {
+  return record_from_text<T>(text);
+}
+
+TEST(SheetRecordJson, LineInfo) {
+  auto read = from_json<LineInfo>(R"({"hidden":false,"outline":2,"collapsed":true})");
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_FALSE(read->size || read->source_col_width || read->style || read->custom);
+  EXPECT_EQ(read->outline, 2);
+  EXPECT_EQ(to_json(*read),
+            R"({"size":null,"hidden":false,"outline":2,"collapsed":true,"style":null,)"
+            R"("custom":false})");
+
+  LineInfo col;
+  col.size = 64;
+  col.source_col_width = {64.0F, 8.43};
+  col.style = 3;
+  EXPECT_EQ(to_json(col),
+            R"({"size":64.0,"source_col_width":[64.0,8.43],"hidden":false,"outline":0,)"
+            R"("collapsed":false,"style":3,"custom":false})");
+  EXPECT_EQ(from_json<LineInfo>(to_json(col)), col);
+
+  LineInfo nan_size;
+  nan_size.size = std::numeric_limits<float>::quiet_NaN();
+  auto back = from_json<LineInfo>(to_json(nan_size));
+  ASSERT_TRUE(back);
+  EXPECT_FALSE(back->size) << "a size with no JSON number reads back as none";
+
+  EXPECT_EQ(from_json<LineInfo>(R"([null,null,true,1,false,4])")->style, 4U);
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"hidden":false,"outline":256,"collapsed":false})", "u8"},
+      {R"({"hidden":false,"outline":-1,"collapsed":false})", "u8"},
+      {R"({"hidden":false,"collapsed":false})", "missing field `outline`"},
+      {R"({"hidden":false,"outline":0,"collapsed":false,"source_col_width":[64]})",
+       "invalid length 1"},
+      {R"([null,null,true,1,false])", "struct LineInfo with 7 elements"},
+  };
+  for (const auto& [text, message] : refused) {
+    auto r = from_json<LineInfo>(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_NE(r.error().find(message), std::string::npos) << r.error();
+  }
+}
+
+TEST(SheetRecordJson, PrintSettingsRoundTripsAndNeedsItsTwelveKeys) {
+  PrintSettings p;
+  p.orientation = Orientation::Landscape;
+  p.print_area = range(0, 0, 9, 3);
+  p.title_rows = LineSpan{0, 1};
+  p.fit_to = FitTo{1, 0};
+  p.row_breaks = {5, 5};
+  p.first_header = "&P";
+  p.hf_scale_with_doc = false;
+  EXPECT_EQ(from_json<PrintSettings>(to_json(p)), p);
+
+  const std::string required =
+      R"({"orientation":"Portrait","paper":"A4","margins":[1,1,1,1,0.5,0.5],"scale":0,)"
+      R"("gridlines":false,"headings":false,"center_h":false,"center_v":false,)"
+      R"("header":"","footer":"","row_breaks":[],"col_breaks":[]})";
+  auto r = from_json<PrintSettings>(required);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->paper, "A4");
+  EXPECT_EQ(r->scale, 0);
+  EXPECT_TRUE(r->hf_scale_with_doc && r->hf_align_with_margins);
+  EXPECT_FALSE(r->imported_paper || r->print_area || r->fit_to || r->first_page_number);
+
+  auto missing = from_json<PrintSettings>(R"({"scale":100})");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("missing field `orientation`"), std::string::npos);
+  auto margins = from_json<PrintSettings>(R"({"margins":[1,1,1,1,1]})");
+  ASSERT_FALSE(margins);
+  EXPECT_NE(margins.error().find("invalid length 5, expected an array of length 6"),
+            std::string::npos)
+      << margins.error();
+  auto orientation = from_json<PrintSettings>(R"({"orientation":"landscape"})");
+  ASSERT_FALSE(orientation);
+  EXPECT_NE(orientation.error().find("unknown variant `landscape`"), std::string::npos);
+}
+
+TEST(SheetRecordJson, PasswordHashNamesItsKind) {
+  PasswordHash legacy{PasswordHash::Legacy{0xCE4B}};
+  EXPECT_EQ(to_json(legacy), R"({"Legacy":52811})");
+  PasswordHash iterated{PasswordHash::Iterated{"SHA-512", "aGFzaA==", "c2FsdA==", 100000}};
+  EXPECT_EQ(to_json(iterated),
+            R"({"Iterated":{"algorithm":"SHA-512","hash":"aGFzaA==","salt":"c2FsdA==",)"
+            R"("spin_count":100000}})");
+  for (const auto& h : {legacy, iterated}) EXPECT_EQ(from_json<PasswordHash>(to_json(h)), h);
+  EXPECT_FALSE(from_json<PasswordHash>(R"("Legacy")"));
+  EXPECT_FALSE(from_json<PasswordHash>(R"({"legacy":1})"));
+  auto short_array = from_json<PasswordHash>(R"({"Iterated":["SHA-512","h","s"]})");
+  ASSERT_FALSE(short_array);
+  EXPECT_NE(short_array.error().find("struct variant PasswordHash::Iterated with 4 elements"),
+            std::string::npos)
+      << short_array.error();
+}
+
+TEST(SheetRecordJson, ImagesDefaultTheirTransformAndShareNothingWhenRead) {
+  const std::string text =
+      R"({"id":7,"anchor":{"cell":{"row":0,"col":0},"dx":0,"dy":0,"width":100,"height":50},)"
+      R"("data":"YWJj","mime":"image/png","alt":""})";
+  auto a = from_json<Image>(text);
+  auto b = from_json<Image>(text);
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->transform, ImageTransform{});
+  EXPECT_EQ(a->anchor.mode, AnchorMode::MoveAndSize);
+  ASSERT_TRUE(a->data);
+  EXPECT_EQ(*a->data, (Bytes{'a', 'b', 'c'}));
+  EXPECT_FALSE(a->data.same(b->data));
+  EXPECT_EQ(*a, *b) << "distinct buffers with the same bytes";
+  EXPECT_EQ(to_json(*a),
+            R"({"id":7,"anchor":{"cell":{"row":0,"col":0},"dx":0.0,"dy":0.0,"width":100.0,)"
+            R"("height":50.0,"mode":"MoveAndSize"},"transform":{"crop":{"left":0,"top":0,)"
+            R"("right":0,"bottom":0},"rotation":0,"flip_h":false,"flip_v":false},)"
+            R"("data":"YWJj","mime":"image/png","alt":""})");
+
+  auto no_alt = from_json<Image>(R"({"id":1,"anchor":[{"row":0,"col":0},0,0,1,1],"data":"",)"
+                                 R"("mime":"x"})");
+  ASSERT_FALSE(no_alt);
+  EXPECT_NE(no_alt.error().find("missing field `alt`"), std::string::npos) << no_alt.error();
+  auto short_array = from_json<Image>(R"([1,[{"row":0,"col":0},0,0,1,1]])");
+  ASSERT_FALSE(short_array);
+  EXPECT_NE(short_array.error().find("invalid length 3, expected struct Image with 6 elements"),
+            std::string::npos)
+      << short_array.error();
+  auto bad = from_json<Image>(R"({"id":1,"anchor":[{"row":0,"col":0},0,0,1,1],"data":"-_",)"
+                              R"("mime":"x","alt":""})");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("invalid base64"), std::string::npos);
+}
+
+TEST(SheetRecordJson, KeptRecordsComeBackAsTheyWereRead) {
+  const std::string compact = R"({"id":3,"kind":{"Bar":null},"series":[{"v":[1.5,-0.0,7]}]})";
+  const std::string indented =
+      "{\n  \"id\": 3,\n  \"kind\": {\"Bar\": null},\n"
+      "  \"series\": [ {\"v\": [1.5, -0.0, 7]} ]\n}";
+  auto a = from_json<Chart>(compact);
+  auto b = from_json<Chart>(indented);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(to_json(*a), compact);
+  EXPECT_EQ(*a, *b) << "layout of the text does not matter";
+
+  auto refused = from_json<Chart>("5");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("invalid type: integer `5`, expected struct Chart"),
+            std::string::npos)
+      << refused.error();
+}
+
+TEST(SheetRecordJson, TablesAndCommentsRoundTrip) {
+  Table t;
+  t.id = 4;
+  t.name = "Sales";
+  t.range = range(0, 0, 10, 1);
+  t.columns = {
+      TableColumn{"Region", TotalsFn::None, "Total", {}, {}, {}, {}},
+      TableColumn{"Amount", TotalsFn::Sum, {}, {}, {}, 2, XmlColumnPr{1, "/a", "string", false}}};
+  t.filter_button = true;
+  t.filter = {{1, FilterCriterion{R"({"Top10":{"bottom":false,"percent":false,"count":3}})"}}};
+  t.connection_id = 9;
+  EXPECT_EQ(from_json<Table>(to_json(t)), t);
+
+  Comment c;
+  c.author = "Ana";
+  c.text = "Check";
+  c.replies = {{"Luis", "Done"}};
+  c.threaded = true;
+  c.dates = {"2024-01-02T03:04:05Z"};
+  c.note_box = NoteBox{{1, 15, 0, 2}, {3, 15, 4, 16}, std::pair{108.0, 59.25}};
+  EXPECT_EQ(from_json<Comment>(to_json(c)), c);
+
+  Validation v;
+  v.ranges = {range(0, 0, 9, 0)};
+  v.kind = ValidationKind::List;
+  v.f1 = "\"a,b\"";
+  v.error_style = ErrorStyle::Warning;
+  EXPECT_EQ(from_json<Validation>(to_json(v)), v);
+
+  Hyperlink h{"https://example.com", "tip", true};
+  EXPECT_EQ(from_json<Hyperlink>(to_json(h)), h);
+}
+
+}  // namespace
+}  // namespace tabrix::model
