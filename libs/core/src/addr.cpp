@@ -7,6 +7,7 @@
 
 #include "fmt/format.h"
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
@@ -18,46 +19,11 @@ constexpr std::uint32_t letter_value(char c) noexcept {
                   : static_cast<std::uint32_t>(c - 'A') + 1;
 }
 
-// One code point of UTF-8 at `i`; a malformed sequence decodes as one byte of value -1 so
-// that callers treat it as an ordinary non-letter and never read past the text.
-struct Decoded {
-  std::int32_t cp;
-  std::size_t len;
-};
-
-Decoded decode_at(std::string_view s, std::size_t i) noexcept {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  std::int32_t cp = 0;
-  std::int32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {-1, 1};
-  }
-  if (s.size() - i < len) return {-1, 1};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {-1, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
-  return {cp, len};
-}
-
-bool is_name_char(std::int32_t cp) noexcept {
-  if (cp < 0) return false;
-  if (cp < 0x80) {
-    const char c = static_cast<char>(cp);
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '.' || c == '_';
-  }
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  const std::int8_t t = u_charType(cp);
+// A malformed byte reads as U+FFFD, which is neither a letter nor a number.
+bool is_name_char(char32_t cp) noexcept {
+  if (cp < 0x80) return is_ascii_alpha(cp) || is_ascii_digit(cp) || cp == '.' || cp == '_';
+  if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC)) return true;
+  const std::int8_t t = u_charType(static_cast<UChar32>(cp));
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
@@ -278,9 +244,9 @@ bool sheet_needs_quotes(std::string_view name) noexcept {
   if (name.empty()) return true;
   if (is_ascii_digit(name.front()) || name.front() == '.') return true;
   for (std::size_t i = 0; i < name.size();) {
-    const Decoded d = decode_at(name, i);
-    if (!is_name_char(d.cp)) return true;
-    i += d.len;
+    const Utf8Char c = utf8_decode_lenient(name, i);
+    if (!is_name_char(c.code)) return true;
+    i += c.length;
   }
   // Names that a formula would read as a reference or a boolean.
   if (const auto p = parse_a1_prefix(name); p && p->rest.empty()) return true;

@@ -17,7 +17,7 @@ inline bool is_cont(unsigned char c) noexcept {
 
 }  // namespace
 
-Utf8Char utf8_decode(std::string_view s, std::size_t pos) noexcept {
+Utf8Char utf8_decode_multibyte(std::string_view s, std::size_t pos) noexcept {
   const std::size_t n = s.size() - pos;
   const unsigned char c0 = byte_at(s, pos);
   if (c0 < 0x80) return {c0, 1};
@@ -73,6 +73,12 @@ std::size_t utf8_valid_prefix(std::string_view s) noexcept {
     i += c.length;
   }
   return n;
+}
+
+std::size_t utf8_char_count(std::string_view s) noexcept {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++count) i += utf8_decode_lenient(s, i).length;
+  return count;
 }
 
 std::size_t utf8_encode(char32_t code, char* out) noexcept {

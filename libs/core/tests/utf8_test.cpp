@@ -82,6 +82,30 @@ TEST(Utf8Decode, InvalidSequenceHasNoLength) {
   EXPECT_EQ(c.code, char32_t(0xFFFD));
 }
 
+TEST(Utf8Lenient, EachMalformedByteIsOneReplacementCharacter) {
+  const Utf8Char bad = utf8_decode_lenient("\xE2\x82", 0);
+  EXPECT_EQ(bad.code, char32_t(0xFFFD));
+  EXPECT_EQ(bad.length, 1u);
+  const Utf8Char euro = utf8_decode_lenient("\xE2\x82\xAC", 0);
+  EXPECT_EQ(euro.code, char32_t(0x20AC));
+  EXPECT_EQ(euro.length, 3u);
+
+  const struct {
+    std::string bytes;
+    std::size_t chars;
+  } counts[] = {
+      {"", 0},
+      {"caf\xC3\xA9", 4},
+      {"\xF0\x9F\x98\x80", 1},
+      {"\xE2\x82", 2},                  // truncated: both bytes stand alone
+      {"\xC0\xAF", 2},                  // overlong
+      {"\xED\xA0\x80", 3},              // surrogate
+      {"\xE2\x82\xAC\xE2\x28\xA1", 4},  // bad continuation: the "(" is read as itself
+  };
+  for (const auto& c : counts)
+    EXPECT_EQ(utf8_char_count(c.bytes), c.chars) << testing::PrintToString(c.bytes);
+}
+
 TEST(Utf8Sanitize, ReplacesOnlyTheBadBytes) {
   EXPECT_EQ(utf8_sanitize("caf\xC3\xA9"), "caf\xC3\xA9");
   EXPECT_EQ(utf8_sanitize("a\xFF"

@@ -5,45 +5,11 @@
 #include <utility>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/utf8.hpp"
 
 namespace tabrix::numfmt {
 
 namespace detail {
-
-Utf8Char decode_utf8(std::string_view s, std::size_t at) noexcept {
-  constexpr Utf8Char bad{0xFFFD, 1};
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  if (b0 < 0x80) return {b0, 1};
-  std::uint32_t len;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return bad;
-  }
-  if (s.size() - at < len) return bad;
-  for (std::uint32_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[at + k]);
-    if ((b & 0xC0) != 0x80) return bad;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return bad;
-  return {cp, len};
-}
-
-std::size_t utf8_length(std::string_view s) noexcept {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) {
-    // ASCII dominates format codes; skip the decoder for it.
-    i += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decode_utf8(s, i).len;
-  }
-  return n;
-}
 
 bool is_unicode_space(char32_t c) noexcept {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
@@ -56,12 +22,12 @@ std::string_view trim_unicode_space(std::string_view s) noexcept {
   std::size_t begin = s.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < s.size();) {
-    const Utf8Char ch = decode_utf8(s, i);
-    if (!is_unicode_space(ch.cp)) {
+    const core::Utf8Char ch = core::utf8_decode_lenient(s, i);
+    if (!is_unicode_space(ch.code)) {
       if (begin == s.size()) begin = i;
-      end = i + ch.len;
+      end = i + ch.length;
     }
-    i += ch.len;
+    i += ch.length;
   }
   if (begin >= end) return s.substr(0, 0);
   return s.substr(begin, end - begin);
@@ -72,7 +38,7 @@ std::string_view trim_unicode_space(std::string_view s) noexcept {
 using core::ascii_istarts_with;
 using core::ascii_lower;
 using core::is_ascii_digit;
-using detail::decode_utf8;
+using core::utf8_decode_lenient;
 using detail::trim_unicode_space;
 
 namespace {
@@ -100,9 +66,9 @@ constexpr bool is_currency_symbol(char32_t c) noexcept {
 
 bool holds_currency_symbol(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
-    const auto ch = decode_utf8(s, i);
-    if (is_currency_symbol(ch.cp)) return true;
-    i += ch.len;
+    const auto ch = utf8_decode_lenient(s, i);
+    if (is_currency_symbol(ch.code)) return true;
+    i += ch.length;
   }
   return false;
 }
@@ -467,11 +433,11 @@ Raw tokenize(std::string_view s) {
 
   std::size_t i = 0;
   while (i < size) {
-    const auto ch = decode_utf8(s, i);
+    const auto ch = utf8_decode_lenient(s, i);
     const char c = s[i];
-    const std::size_t next = i + ch.len;
+    const std::size_t next = i + ch.length;
     const char n = at(next);
-    const std::string_view char_text = s.substr(i, ch.len);
+    const std::string_view char_text = s.substr(i, ch.length);
 
     switch (c) {
       case '"': {
@@ -512,16 +478,16 @@ Raw tokenize(std::string_view s) {
           i = size;
           continue;
         }
-        const auto nch = decode_utf8(s, next);
+        const auto nch = utf8_decode_lenient(s, next);
         if (c == '\\') {
-          push_lit(toks, s.substr(next, nch.len));
-          if (is_currency_symbol(nch.cp)) raw.currency = true;
+          push_lit(toks, s.substr(next, nch.length));
+          if (is_currency_symbol(nch.code)) raw.currency = true;
         } else if (c == '_') {
           push_lit(toks, " ");
         } else {
-          toks.push_back(Tok::fill_with(nch.cp));
+          toks.push_back(Tok::fill_with(nch.code));
         }
-        i = next + nch.len;
+        i = next + nch.length;
         continue;
       }
       case '/': {
@@ -606,7 +572,7 @@ Raw tokenize(std::string_view s) {
       continue;
     }
 
-    if (c == '$' || is_currency_symbol(ch.cp)) raw.currency = true;
+    if (c == '$' || is_currency_symbol(ch.code)) raw.currency = true;
     push_lit(toks, char_text);
     i = next;
   }
@@ -679,7 +645,7 @@ std::vector<Section> parse_sections(std::string_view code) {
   bool escaped = false;
 
   for (std::size_t i = 0; i < code.size();) {
-    const std::size_t len = decode_utf8(code, i).len;
+    const std::size_t len = utf8_decode_lenient(code, i).length;
     const char c = code[i];
     std::string& cur = texts[count - 1];
     if (escaped) {

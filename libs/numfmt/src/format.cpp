@@ -4,6 +4,7 @@
 
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/parse.hpp"
+#include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value.hpp"
 #include "tabrix/numfmt/digits.hpp"
 #include "tabrix/numfmt/render.hpp"
@@ -100,7 +101,7 @@ NumberFormat NumberFormat::parse(std::string_view code) {
   in.code.assign(code);
   const std::string_view t = detail::trim_unicode_space(code);
   if (t.empty() || core::ascii_iequals(t, "General") || t == "checkbox" ||
-      detail::utf8_length(code) > 255) {
+      core::utf8_char_count(code) > 255) {
     in.general = true;
     return NumberFormat(core::Shared<Inner>::make(std::move(in)));
   }
@@ -288,7 +289,7 @@ Formatted format_value(const Value& value, const NumberFormat& format, DateSyste
 std::expected<std::string, CellError> text_function(const Value& value, std::string_view code,
                                                     DateSystem system) {
   if (code.empty()) return std::string();
-  if (detail::utf8_length(code) > 255) return std::unexpected(CellError::Value);
+  if (core::utf8_char_count(code) > 255) return std::unexpected(CellError::Value);
   const NumberFormat format = parse_cache::get(code);
   const Section* text_section = text_section_of(format.inner());
   const auto through_text_section = [&](std::string_view text) {

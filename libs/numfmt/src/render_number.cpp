@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_buf.hpp"
+#include "tabrix/core/utf8.hpp"
 #include "tabrix/numfmt/digits.hpp"
 #include "tabrix/numfmt/render.hpp"
 
@@ -486,7 +487,7 @@ void fraction_path(const Section& s, double x, Buf& text, FillNote& fill) {
           continue;
         case Tok::Denominator:
         case Tok::Literal:
-          if (blank_spaces) text.repeat(' ', detail::utf8_length(t.text));
+          if (blank_spaces) text.repeat(' ', core::utf8_char_count(t.text));
           continue;
         default:
           break;

@@ -23,8 +23,31 @@ struct Utf8Char {
   std::size_t length = 0;  // bytes taken; 0 when the bytes at the position are not valid
 };
 
-// Decodes the character starting at s[pos] (pos < s.size()).
-Utf8Char utf8_decode(std::string_view s, std::size_t pos) noexcept;
+// `utf8_decode` past its ASCII test, kept out of line.
+Utf8Char utf8_decode_multibyte(std::string_view s, std::size_t pos) noexcept;
+
+// Decodes the character starting at s[pos] (pos < s.size()). ASCII is decided inline: text
+// scanners call this once a character, and nearly every character is ASCII.
+inline Utf8Char utf8_decode(std::string_view s, std::size_t pos) noexcept {
+  const auto c0 = static_cast<unsigned char>(s[pos]);
+  if (c0 < 0x80) return {c0, 1};
+  return utf8_decode_multibyte(s, pos);
+}
+
+// The same for readers that take any bytes and must always advance: a byte that starts no
+// valid character is a character of its own, U+FFFD of length 1, so the bytes around it
+// are read as they stand.
+inline Utf8Char utf8_decode_lenient(std::string_view s, std::size_t pos) noexcept {
+  const auto c0 = static_cast<unsigned char>(s[pos]);
+  if (c0 < 0x80) return {c0, 1};
+  Utf8Char c = utf8_decode_multibyte(s, pos);
+  if (c.length == 0) c.length = 1;
+  return c;
+}
+
+// Number of characters as `utf8_decode_lenient` steps through them: each byte that starts
+// no valid character counts as one.
+std::size_t utf8_char_count(std::string_view s) noexcept;
 
 // Writes the UTF-8 form of `code` (a scalar value: not a surrogate, at most U+10FFFF) into
 // `out` and returns the byte count (1 to 4); 0 for anything else.

@@ -225,17 +225,6 @@ void push_lit(std::vector<Tok>& tokens, std::string_view text);
 
 namespace detail {
 
-// One character of UTF-8 text. A byte that starts no valid sequence is a character of its
-// own (length 1, code point U+FFFD), so lenient readers keep the original bytes.
-struct Utf8Char {
-  char32_t cp;
-  std::uint32_t len;
-};
-Utf8Char decode_utf8(std::string_view s, std::size_t at) noexcept;
-
-// Number of characters of the text, read as by `decode_utf8`.
-std::size_t utf8_length(std::string_view s) noexcept;
-
 // Unicode White_Space property.
 bool is_unicode_space(char32_t c) noexcept;
 
