@@ -1,0 +1,43 @@
+#pragma once
+// Calling a registry row: the argument-count check, the refusal of multi-cell references
+// where single values are wanted, and the element-wise lifting of scalar parameters over
+// arrays.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "tabrix/core/value.hpp"
+#include "tabrix/functions/registry.hpp"
+
+namespace tabrix::functions {
+
+// The entry for callers that leave the argument count to the row: more than 255
+// arguments, or a count outside the row's bounds, give #VALUE!; otherwise `call_lifted`.
+core::Value call(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx);
+
+// Calls the row by name (found as `lookup` finds it); an unknown name gives #NAME?.
+core::Value call(std::string_view name, std::span<const Arg> args, Ctx& ctx);
+
+namespace lift {
+
+// No lifted or built array holds more cells than this.
+inline constexpr std::size_t kMaxCells = 10'000'000;
+// A lifted lookup function compares at most this many cells in all.
+inline constexpr std::size_t kMaxLookupCells = 500'000'000;
+
+// For callers that check the count themselves. Arguments from multi-cell references given
+// to parameters of value kind 1 become #VALUE!; then, when some scalar-kind argument is an
+// array, the implementation runs once per element of the broadcast shape (a dimension of 1
+// repeats; beyond a shorter array's end the argument is #N/A) and the results form an
+// array, each call contributing its top-left value. A 1x1 shape gives the plain value.
+// Shapes beyond `kMaxCells` (or the lookup budget) give #NUM! without calling.
+core::Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx);
+
+// The value kinds the registry gives the row of that name (exact, case-sensitive); empty
+// for names without an entry.
+std::span<const std::uint8_t> value_args(std::string_view name) noexcept;
+
+}  // namespace lift
+}  // namespace tabrix::functions
