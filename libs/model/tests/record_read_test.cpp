@@ -126,6 +126,8 @@ TEST(RecordRead, ObjectFormFailures) {
       {R"({"mime":"a)", "EOF while parsing a string at line 1 column 10"},
       {R"({"mime":"a"} x)", "trailing characters at line 1 column 14"},
       {"{\"mime\":\"\xff\"}", "invalid unicode code point at line 1 column 10"},
+      {R"({"mime":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 15"},
+      {R"({"mime":"\q"})", "invalid escape at line 1 column 11"},
       {"null", "invalid type: null, expected struct Pic at line 1 column 4"},
       {R"("Pic")", "invalid type: string \"Pic\", expected struct Pic at line 1 column 5"},
       {"", "EOF while parsing a value at line 1 column 0"},

@@ -6,7 +6,7 @@
 // and how its value is read:
 //
 //   JsonResult<void> json_read(JsonIn& in, Image& out) {
-//     return read_record(in, "Image", b64::shared_field("data", out.data),
+//     return read_record(in, "Image", b64::shared::field("data", out.data),
 //                        required_field("mime", out.mime), defaulted_field("crop", out.crop),
 //                        optional_field("alt", out.alt));
 //   }
@@ -16,7 +16,7 @@
 //
 // Object form: keys in any order, compared exactly; a key met twice fails with "duplicate
 // field `{}`" before its second value is read; keys no field declares are passed over with
-// their values, at any size, without recursion; at the end the first absent required field
+// their values without recursion; at the end the first absent required field
 // in declared order fails with "missing field `{}`".
 //
 // Positional form (a JSON array of the values in declared order): fields left off the end
