@@ -49,18 +49,35 @@ std::string encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<Bytes> decode(std::string_view text) {
-  Bytes out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  Bytes out(text.size() / 4 * 3 + 3);
+  std::uint8_t* o = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
   std::uint32_t buffer = 0;
   int bits = 0;
-  for (char ch : text) {
-    const std::uint8_t v = kDecode[static_cast<unsigned char>(ch)];
+  while (p < end) {
+    // Whole groups of four alphabet characters on a byte boundary, the usual case.
+    if (bits == 0) {
+      while (end - p >= 4) {
+        const std::uint32_t a = kDecode[p[0]], b = kDecode[p[1]], c = kDecode[p[2]],
+                            d = kDecode[p[3]];
+        if ((a | b | c | d) >= 64) break;
+        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<std::uint8_t>(v >> 16);
+        o[1] = static_cast<std::uint8_t>(v >> 8);
+        o[2] = static_cast<std::uint8_t>(v);
+        o += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
+    const std::uint8_t v = kDecode[*p++];
     if (v < 64) {
       buffer = (buffer << 6) | v;
       bits += 6;
       if (bits >= 8) {
         bits -= 8;
-        out.push_back(static_cast<std::uint8_t>(buffer >> bits));
+        *o++ = static_cast<std::uint8_t>(buffer >> bits);
         buffer &= (1u << bits) - 1;
       }
     } else if (v == kBad) {
@@ -68,6 +85,7 @@ std::optional<Bytes> decode(std::string_view text) {
     }
   }
   // Fewer than eight bits may be left; they are dropped unchecked.
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
