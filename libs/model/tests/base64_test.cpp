@@ -102,6 +102,15 @@ TEST(Base64, RoundTripsEveryLengthAndByteValue) {
     auto back = b64::decode(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, b);
+    // Line breaks at any position (MIME writers break at 76) change nothing.
+    std::string broken;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i % (n % 7 + 1) == 0) broken += "\r\n";
+      broken += text[i];
+    }
+    auto from_broken = b64::decode(broken);
+    ASSERT_TRUE(from_broken);
+    EXPECT_EQ(*from_broken, b);
     b.push_back(static_cast<std::uint8_t>(rng()));
   }
 }
