@@ -189,8 +189,13 @@ std::optional<std::uint32_t> month_from_name(std::string_view s) {
       "january", "february", "march",     "april",   "may",      "june",
       "july",    "august",   "september", "october", "november", "december"};
   if (s.size() < 3) return std::nullopt;
-  for (std::size_t i = 0; i < kNames.size(); ++i)
-    if (ascii_istarts_with(kNames[i], s)) return static_cast<std::uint32_t>(i + 1);
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    const std::string_view name = kNames[i];
+    if (name.size() < s.size()) continue;
+    bool match = true;
+    for (std::size_t k = 0; k < s.size() && match; ++k) match = ascii_lower(s[k]) == name[k];
+    if (match) return static_cast<std::uint32_t>(i + 1);
+  }
   return std::nullopt;
 }
 

@@ -66,8 +66,8 @@ std::string_view op_text(char c) noexcept {
 constexpr std::array<bool, 128> kAsciiWord = [] {
   std::array<bool, 128> t{};
   for (int c = 0; c < 128; ++c)
-    t[c] = is_ascii_alpha(static_cast<char32_t>(c)) || is_ascii_digit(static_cast<char32_t>(c)) ||
-           c == '$' || c == '.' || c == '?' || c == '\\' || c == '_';
+    t[c] = is_ascii_alpha(c) || is_ascii_digit(c) || c == '$' || c == '.' || c == '?' ||
+           c == '\\' || c == '_';
   return t;
 }();
 

@@ -3,17 +3,21 @@
 // typed input fold only A-Z and a-z: the C library's versions would follow the C locale,
 // and full Unicode folding would let a non-ASCII letter pass for a keyword.
 
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
 namespace tabrix::core {
 
-// Code points as well as bytes: a byte at or above 0x80 is never a digit or a letter,
-// whether `char` is signed or not.
-constexpr bool is_ascii_digit(char32_t c) noexcept {
+// Bytes (`char`, signed or not) and code points alike; a byte at or above 0x80 is never a
+// digit or a letter. Templates, so that each caller compares in its own type: widening every
+// byte to a code point first lengthened the number readers' inner loops.
+template <std::integral Char>
+constexpr bool is_ascii_digit(Char c) noexcept {
   return c >= '0' && c <= '9';
 }
-constexpr bool is_ascii_alpha(char32_t c) noexcept {
+template <std::integral Char>
+constexpr bool is_ascii_alpha(Char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
