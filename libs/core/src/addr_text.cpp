@@ -1,35 +1,17 @@
 #include "tabrix/core/addr_text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "parse_detail.hpp"
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::core {
 
 namespace {
-
-// Length of the White_Space character at the front of `s`, or 0.
-std::size_t space_len(std::string_view s) noexcept {
-  if (s.empty()) return 0;
-  const auto b = static_cast<unsigned char>(s[0]);
-  if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
-  // Decode within a four-byte window so that the 32-bit offsets of the macro cannot
-  // overflow on long texts.
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(s.size(), 4));
-  std::int32_t i = 0;
-  UChar32 cp = 0;
-  U8_NEXT(p, i, n, cp);
-  if (cp < 0 || !u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE)) return 0;
-  return static_cast<std::size_t>(i);
-}
 
 template <typename Fn>
 void for_each_comma_piece(std::string_view text, Fn&& fn) {
@@ -206,12 +188,12 @@ std::optional<std::vector<RangeRef>> parse_space_list(std::string_view text) {
   std::vector<RangeRef> out;
   std::size_t i = 0;
   while (i < text.size()) {
-    if (const std::size_t sp = space_len(text.substr(i))) {
+    if (const std::size_t sp = parse_detail::white_space_length(text.substr(i))) {
       i += sp;
       continue;
     }
     const std::size_t from = i;
-    while (i < text.size() && space_len(text.substr(i)) == 0) ++i;
+    while (i < text.size() && parse_detail::white_space_length(text.substr(i)) == 0) ++i;
     const auto range = RangeRef::parse(text.substr(from, i - from));
     if (!range) return std::nullopt;
     out.push_back(*range);

@@ -288,6 +288,10 @@ std::string_view trim_white_space(std::string_view text) noexcept {
   return trim_back(trim_front(text));
 }
 
+std::size_t parse_detail::white_space_length(std::string_view s) noexcept {
+  return s.empty() ? 0 : white_space_at_front(s);
+}
+
 namespace {
 
 bool read_plain(std::string_view t, NumericReading& out) {

@@ -18,6 +18,9 @@ constexpr bool all_digits(std::string_view s) noexcept {
   return true;
 }
 
+// Byte length of the White_Space character that starts s, 0 when none does (or s is empty).
+std::size_t white_space_length(std::string_view s) noexcept;
+
 // Where a date without a year gets its year. The clock is read only when such a date is
 // actually met, so readings of everything else never touch it.
 struct YearSource {

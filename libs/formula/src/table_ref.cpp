@@ -1,41 +1,22 @@
 #include "tabrix/formula/table_ref.hpp"
 
-#include <unicode/uchar.h>
-
 #include <optional>
 
 #include "formula_utf8.hpp"
+#include "tabrix/core/value.hpp"
 
 namespace tabrix::formula {
 
+using core::trim_white_space;
+
 namespace {
-
-bool is_space_at(std::string_view s, std::size_t i, std::size_t& len) noexcept {
-  const auto d = utf8::decode(s, i);
-  len = d.len;
-  return u_isUWhiteSpace(static_cast<UChar32>(d.cp)) != 0;
-}
-
-// Removes Unicode white space from both ends.
-std::string_view trim(std::string_view s) noexcept {
-  std::size_t len = 0;
-  while (!s.empty() && is_space_at(s, 0, len)) s.remove_prefix(len);
-  while (!s.empty()) {
-    // Step back to the start of the last character.
-    std::size_t k = s.size() - 1;
-    while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-    if (!is_space_at(s, k, len) || k + len != s.size()) break;
-    s.remove_suffix(len);
-  }
-  return s;
-}
 
 std::string unexpected(std::string_view shown) {
   return "unexpected `" + std::string(shown) + "` in structured reference";
 }
 
 std::optional<StructItem> special_item(std::string_view item) {
-  const std::string_view t = trim(item);
+  const std::string_view t = trim_white_space(item);
   if (t.empty() || t.front() != '#') return std::nullopt;
   std::string lower(t);
   for (char& c : lower) c = utf8::ascii_lower(c);
@@ -76,10 +57,10 @@ std::expected<StructRef, std::string> parse_struct(std::string_view table, std::
     return std::nullopt;
   };
 
-  const std::string_view t = trim(inner);
+  const std::string_view t = trim_white_space(inner);
   if (!t.empty() && t.front() == '@') {
     out.specifiers.push_back(StructItem::ThisRow);
-    const std::string_view rest = trim(t.substr(1));
+    const std::string_view rest = trim_white_space(t.substr(1));
     if (!rest.empty()) {
       std::optional<std::string_view> col = rest;
       if (rest.size() >= 2 && rest.front() == '[' && rest.back() == ']') {
@@ -104,7 +85,7 @@ std::expected<StructRef, std::string> parse_struct(std::string_view table, std::
       }
       if (depth == 0) {
         if (c == '[') {
-          const std::string_view sep = trim(t.substr(between_start, i - between_start));
+          const std::string_view sep = trim_white_space(t.substr(between_start, i - between_start));
           if (!sep.empty() && sep != "," && sep != ":") return std::unexpected(unexpected(sep));
           depth = 1;
           item_start = i + 1;
@@ -133,10 +114,11 @@ std::expected<StructRef, std::string> parse_struct(std::string_view table, std::
         return std::unexpected(std::move(*err));
       }
     }
-    const std::string_view trailing = trim(between);
+    const std::string_view trailing = trim_white_space(between);
     if (!trailing.empty()) {
       // [#This Row],Amount: the shorthand of the @Amount form.
-      const std::string_view rest = trailing.front() == ',' ? trim(trailing.substr(1)) : "";
+      const std::string_view rest =
+          trailing.front() == ',' ? trim_white_space(trailing.substr(1)) : "";
       const bool plain = !rest.empty() && rest.find_first_of("#',:[]") == std::string_view::npos;
       if (!plain || out.specifiers.size() != 1 || out.specifiers[0] != StructItem::ThisRow ||
           !columns.empty())

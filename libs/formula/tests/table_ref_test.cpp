@@ -32,6 +32,7 @@ TEST(TableRefParse, ItemsAndColumns) {
       {"#headers", "#Headers [-]"},
       {"[#HEADERS]", "#Headers [-]"},
       {" #Totals ", "#Totals [-]"},
+      {"\u3000#Totals\u00A0", "#Totals [-]"},  // white space beyond ASCII
       {"#Header", "[#Header]"},
       {"#This Row", "#This Row [-]"},
       {"#This  Row", "[#This  Row]"},

@@ -6,40 +6,15 @@
 
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
+#include "tabrix/core/value.hpp"
 
 namespace tabrix::numfmt {
-
-namespace detail {
-
-bool is_unicode_space(char32_t c) noexcept {
-  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  if (c < 0x85) return false;
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_unicode_space(std::string_view s) noexcept {
-  std::size_t begin = s.size();
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const core::Utf8Char ch = core::utf8_decode_lenient(s, i);
-    if (!is_unicode_space(ch.code)) {
-      if (begin == s.size()) begin = i;
-      end = i + ch.length;
-    }
-    i += ch.length;
-  }
-  if (begin >= end) return s.substr(0, 0);
-  return s.substr(begin, end - begin);
-}
-
-}  // namespace detail
 
 using core::ascii_istarts_with;
 using core::ascii_lower;
 using core::is_ascii_digit;
+using core::trim_white_space;
 using core::utf8_decode_lenient;
-using detail::trim_unicode_space;
 
 namespace {
 
@@ -149,7 +124,7 @@ std::optional<double> read_decimal(std::string_view s) noexcept {
 
 // What a bracket says about its section; anything it does not recognise is ignored.
 void read_bracket(std::string_view content, Raw& raw) {
-  std::string key(trim_unicode_space(content));
+  std::string key(trim_white_space(content));
   for (char& c : key) c = ascii_lower(c);
   const std::string_view k = key;
 
@@ -166,7 +141,7 @@ void read_bracket(std::string_view content, Raw& raw) {
   }
 
   if (k.starts_with("color")) {
-    if (const auto n = read_small_unsigned(trim_unicode_space(k.substr(5)))) {
+    if (const auto n = read_small_unsigned(trim_white_space(k.substr(5)))) {
       if (*n >= 1 && *n <= 56) {
         raw.color = FmtColor::indexed(static_cast<std::uint8_t>(*n));
         return;
@@ -187,7 +162,7 @@ void read_bracket(std::string_view content, Raw& raw) {
       op_len = 1;
       op = k[0] == '=' ? CondOp::Eq : k[0] == '<' ? CondOp::Lt : CondOp::Gt;
     }
-    if (const auto v = read_decimal(trim_unicode_space(k.substr(op_len)))) {
+    if (const auto v = read_decimal(trim_white_space(k.substr(op_len)))) {
       raw.condition = Condition{op, *v};
     }
     return;

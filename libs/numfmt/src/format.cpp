@@ -99,7 +99,7 @@ NumberFormat::NumberFormat() : inner_(shared_general()) {}
 NumberFormat NumberFormat::parse(std::string_view code) {
   Inner in;
   in.code.assign(code);
-  const std::string_view t = detail::trim_unicode_space(code);
+  const std::string_view t = core::trim_white_space(code);
   if (t.empty() || core::ascii_iequals(t, "General") || t == "checkbox" ||
       core::utf8_char_count(code) > 255) {
     in.general = true;
@@ -315,7 +315,7 @@ std::expected<std::string, CellError> text_function(const Value& value, std::str
       case Value::Kind::Text: {
         // The text is read in the date system it will be shown in; reading it in another
         // would shift every date by the distance between the two epochs.
-        const auto reading = core::parse_numeric(detail::trim_unicode_space(v->as_text()), system);
+        const auto reading = core::parse_numeric(core::trim_white_space(v->as_text()), system);
         if (!reading) return through_text_section(v->as_text());
         x = reading->value;
         break;

@@ -88,7 +88,4 @@ std::optional<std::uint32_t> month_from_name(std::string_view text);
 // Digits, or digits "." digits; the seconds of a time.
 std::optional<double> plain_number(std::string_view text);
 
-// The text without Unicode White_Space at either end.
-std::string_view trim_white_space(std::string_view text) noexcept;
-
 }  // namespace tabrix::core

@@ -215,8 +215,9 @@ std::string sci_text(std::size_t digits, double x);
 // without a point are returned unchanged.
 std::string trim_decimal(std::string_view text);
 
-// Removes characters with the Unicode White_Space property from both ends of UTF-8 text
-// (shared with the typed-input readers, which define it).
+// Removes characters with the Unicode White_Space property from both ends of UTF-8 text;
+// bytes that are not UTF-8 are never white space. Defined with the typed-input readers,
+// which trim every text they read.
 std::string_view trim_white_space(std::string_view text) noexcept;
 
 // ---- worksheet ordering -----------------------------------------------------------------

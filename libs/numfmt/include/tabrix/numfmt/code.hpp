@@ -223,14 +223,4 @@ Section analyze(Raw raw);
 // Appends literal text, merging with a trailing Literal; an empty text changes nothing.
 void push_lit(std::vector<Tok>& tokens, std::string_view text);
 
-namespace detail {
-
-// Unicode White_Space property.
-bool is_unicode_space(char32_t c) noexcept;
-
-// The text without Unicode white space at either end.
-std::string_view trim_unicode_space(std::string_view s) noexcept;
-
-}  // namespace detail
-
 }  // namespace tabrix::numfmt
