@@ -1,7 +1,5 @@
 // Worksheet ordering of values and the sort keys that make it safe to sort by.
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <numeric>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/text_case.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value.hpp"
 
@@ -51,9 +50,8 @@ inline char32_t decode_utf8(const unsigned char*& p, const unsigned char* end) n
   return c.code;
 }
 
-// The full lower-case mapping of a text, one code point at a time. Only U+0130 (capital I
-// with dot above) maps to more than one character, "i" followed by U+0307; every other
-// character's full mapping is its simple mapping.
+// The full lower-case mapping of a text, one code point at a time; the second character of
+// a two-character mapping waits in `pending`.
 struct LowerStream {
   const unsigned char* p;
   const unsigned char* end;
@@ -68,12 +66,9 @@ struct LowerStream {
     }
     if (p == end) return -1;
     if (*p < 0x80) return ascii_lower(static_cast<char>(*p++));
-    char32_t c = decode_utf8(p, end);
-    if (c == 0x130) {
-      pending = 0x307;
-      return 'i';
-    }
-    return static_cast<std::int32_t>(u_tolower(static_cast<UChar32>(c)));
+    const LowerCase lower = lower_case(decode_utf8(p, end));
+    pending = lower.second;
+    return static_cast<std::int32_t>(lower.first);
   }
 };
 

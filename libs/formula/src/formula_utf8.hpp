@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/text_case.hpp"
 #include "tabrix/core/utf8.hpp"
 
 namespace tabrix::formula::utf8 {
@@ -46,7 +47,8 @@ constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
 bool is_alphabetic(char32_t c) noexcept;
 // General category Nd, Nl or No.
 bool is_numeric(char32_t c) noexcept;
-// Simple lower-case mapping plus the one unconditional multi-character mapping.
-void append_lower(std::string& out, char32_t c);
+inline void append_lower(std::string& out, char32_t c) {
+  core::append_lower_case(out, c);
+}
 
 }  // namespace tabrix::formula::utf8

@@ -21,19 +21,6 @@ bool is_numeric(char32_t c) noexcept {
          0;
 }
 
-void append_lower(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(ascii_lower(static_cast<char>(c)));
-  } else if (c == 0x130) {
-    // Capital I with dot above: the only lower-case mapping that is longer than one
-    // character without depending on context or language.
-    out.push_back('i');
-    append(out, 0x307);
-  } else {
-    append(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
-  }
-}
-
 }  // namespace utf8
 
 namespace {
