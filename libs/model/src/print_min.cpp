@@ -153,9 +153,7 @@ void json_write(core::JsonWriter& w, const PrintSettings& p) {
 
 JsonResult<void> json_read(JsonIn& in, PrintSettings& out) {
   out = PrintSettings{};
-  // The defaults of a missing key here are not all those of a new sheet: the texts and flags
-  // below take them, the required ones never do.
-  out.imported_paper.reset();
+  // A missing required key fails rather than falling back to the page setup of a new sheet.
   auto pair_of = [](auto& dest) {
     return [&dest](JsonIn& in) { return json_min::read_optional_pair(in, dest); };
   };
@@ -164,13 +162,13 @@ JsonResult<void> json_read(JsonIn& in, PrintSettings& out) {
   auto fit_to = pair_of(out.fit_to);
   return read_record(
       in, "PrintSettings", required_field("orientation", out.orientation),
-      required_field("paper", out.paper), optional_field("imported_paper", out.imported_paper),
+      required_field("paper", out.paper), defaulted_field("imported_paper", out.imported_paper),
       required_field("margins", out.margins), optional_field("print_area", out.print_area),
       field_with("title_rows", Presence::Optional, title_rows),
       field_with("title_cols", Presence::Optional, title_cols), required_field("scale", out.scale),
       field_with("fit_to", Presence::Optional, fit_to),
       defaulted_field("over_then_down", out.over_then_down),
-      optional_field("first_page_number", out.first_page_number),
+      defaulted_field("first_page_number", out.first_page_number),
       required_field("gridlines", out.gridlines), required_field("headings", out.headings),
       required_field("center_h", out.center_h), required_field("center_v", out.center_v),
       required_field("header", out.header), required_field("footer", out.footer),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tabrix/core/json.hpp"
@@ -735,6 +736,260 @@ TEST(SheetRecordJson, TablesAndCommentsRoundTrip) {
 
   Hyperlink h{"https://example.com", "tip", true};
   EXPECT_EQ(from_json<Hyperlink>(to_json(h)), h);
+}
+
+// --- JSON form of the sheet
+// ------------------------------------------------------------------------
+
+// The 26 keys a sheet object cannot do without, with the values of a new sheet.
+constexpr std::string_view kRequiredOnly =
+    R"({"name":"S","cells":{"bands":{},"len":0},"cols":{},"rows":{},"default_col_width":64,)"
+    R"("default_row_height":20,"merges":[],"visibility":"Visible","show_gridlines":true,)"
+    R"("show_headings":true,"show_formulas":false,"show_zeros":true,"right_to_left":false,)"
+    R"("zoom":100,"cond_formats":[],"validations":[],"tables":[],"comments":{},)"
+    R"("hyperlinks":{},"charts":[],"images":[],"shapes":[],"sparklines":[],)"
+    R"("print":{"orientation":"Portrait","paper":"Letter","margins":[0.7,0.7,0.75,0.75,0.3,)"
+    R"(0.3],"scale":100,"gridlines":false,"headings":false,"center_h":false,)"
+    R"("center_v":false,"header":"","footer":"","row_breaks":[],"col_breaks":[]},)"
+    R"("view_active":{"row":0,"col":0},"view_top_left":{"row":0,"col":0}})";
+
+TEST(SheetJson, ANewSheetWritesFortyMembers) {
+  const std::string text = to_json(Sheet("S"));
+  nlohmann::json tree;
+  ASSERT_TRUE(core::parse_json_tree(text, tree));
+  EXPECT_EQ(tree.size(), 40U);
+  for (const char* absent :
+       {"vba_code_name", "delimited_extent", "cell_pictures", "source_default_col_width",
+        "source_col_digit_width", "split", "has_unmodeled_x14_cf", "edit_ranges"})
+    EXPECT_FALSE(tree.contains(absent)) << absent;
+  for (const char* null : {"freeze", "tab_color", "autofilter", "protection"})
+    EXPECT_TRUE(tree[null].is_null()) << null;
+  EXPECT_TRUE(text.starts_with(R"({"name":"S","chart_sheet":false,"cells":{"bands":{},"len":0},)"))
+      << text;
+  EXPECT_EQ(from_json<Sheet>(text), Sheet("S"));
+
+  Sheet odd("S");
+  odd.default_col_width = std::numeric_limits<float>::infinity();
+  EXPECT_NE(to_json(odd).find(R"("default_col_width":null)"), std::string::npos);
+}
+
+TEST(SheetJson, EveryStoredFieldComesBackInEitherLayout) {
+  Sheet s("Data");
+  s.vba_code_name = "Sheet1";
+  s.set_value(130, 3, Value::text("x"));
+  s.set_cell(2, 0, formula_cell("SUM(A1:A2)", Value::number(3)));
+  s.set_picture(5, 5, picture("pic"));
+  s.delimited_extent = CellRef{300, 9};
+  s.cols[3].size = 100;
+  s.rows[7] = line_style(2);
+  s.source_default_col_width = SourceColWidth{64, 8.43, std::nullopt};
+  s.source_col_digit_width = 7;
+  s.merges = {range(0, 0, 1, 1)};
+  s.freeze = CellRef{1, 2};
+  s.split = SplitPane{1500, 0, {4, 0}, "bottomLeft", {PaneSelection{"bottomLeft", {5, 1}, "B6"}}};
+  s.tab_color = Color::from_theme(4, -250);
+  s.visibility = Visibility::Hidden;
+  s.show_zeros = false;
+  s.zoom = 85;
+  s.cond_formats = {CondFormat{R"({"ranges":[],"priority":1})"}};
+  s.has_unmodeled_x14_cf = true;
+  s.validations.emplace_back();
+  s.tables.emplace_back();
+  s.autofilter = AutoFilter{range(0, 0, 9, 2), {}};
+  s.comments[{0, 1}] = Comment{"Ana", "B1", {}, false, false, false, {}, std::nullopt};
+  s.comments[{1, 0}] = Comment{"Ana", "A2", {}, false, false, false, {}, std::nullopt};
+  s.hyperlinks[{3, 3}] = Hyperlink{"#Data!A1", std::nullopt, false};
+  s.charts = {Chart{R"({"id":1})"}};
+  s.protection = SheetProtection{};
+  s.edit_ranges = {EditRange{"Inputs", {range(0, 0, 4, 0)}, std::nullopt, std::nullopt}};
+  s.print.orientation = Orientation::Landscape;
+  s.view_active = CellRef{2, 2};
+  s.view_selected = true;
+  s.view = SheetViewMode::PageLayout;
+
+  std::string indented;
+  core::JsonWriter pretty(indented, core::JsonStyle::Pretty);
+  json_write(pretty, s);
+  ASSERT_TRUE(pretty.finish());
+  const std::string compact = to_json(s);
+  EXPECT_LT(compact.find(R"("B1")"), compact.find(R"("A2")")) << "comments in cell order";
+  EXPECT_NE(compact.find(R"("freeze":[1,2])"), std::string::npos);
+
+  for (const std::string& text : {compact, indented}) {
+    auto back = from_json<Sheet>(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, s);
+    EXPECT_FALSE(back->cell_pictures.at({5, 5}).same(s.cell_pictures.at({5, 5})));
+  }
+
+  // The in-memory fields are not part of the form.
+  Sheet in_memory = s.clone();
+  in_memory.file_id = 3;
+  in_memory.spill_values[{0, 0}] = Value::number(1);
+  in_memory.spill_ranges[{0, 0}] = range(0, 0, 1, 0);
+  in_memory.chart_sheet_attrs["sheetPr"]["x"] = "y";
+  in_memory.preserved = core::Shared<Preserved>::make();
+  EXPECT_EQ(to_json(in_memory), compact);
+}
+
+TEST(SheetJson, ReadingNeedsTheRequiredKeysAndNoMore) {
+  auto r = from_json<Sheet>(kRequiredOnly);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, Sheet("S"));
+
+  const auto without = [](std::string text, std::string_view key) {
+    const std::string needle = "\"" + std::string(key) + "\":";
+    const auto at = text.find(needle);
+    const auto value_end = text.find(",\"", at + needle.size());
+    text.erase(at, value_end - at + 1);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {without(std::string(kRequiredOnly), "zoom"), "missing field `zoom`"},
+      {without(without(std::string(kRequiredOnly), "cells"), "tables"), "missing field `cells`"},
+      {without(std::string(kRequiredOnly), "default_col_width"),
+       "missing field `default_col_width`"},
+      {R"({"name":"a","name":"a"})", "duplicate field `name`"},
+      {R"({"freeze":[1]})", "invalid length 1, expected a tuple of size 2"},
+      {R"({"source_default_col_width":[64,null]})", "invalid length 2, expected a tuple of size 3"},
+      {R"({"cols":{"C":{"hidden":false,"outline":0,"collapsed":false}}})",
+       "expected key to be a number in quotes"},
+      {R"({"visibility":"hidden"})", "unknown variant `hidden`"},
+      {R"({"view":"PageLayout"})", "unknown variant `PageLayout`"},
+      {R"({"slicers":null})", "invalid type: null, expected a sequence"},
+      {R"({"merges":[{"start":{"row":5,"col":0},"end":{"row":4,"col":0}}]})",
+       "Invalid range: corners must be ordered and within the worksheet"},
+      {R"({"comments":{"B2x":{"author":"a","text":"t"}}})", "invalid cell reference `B2x`"},
+      {"[]", "invalid length 0, expected struct Sheet with 48 elements"},
+      {R"(["S"])", "invalid length 3, expected struct Sheet with 48 elements"},
+      {"\"S\"", "expected struct Sheet"},
+  };
+  for (const auto& c : cases) {
+    auto failed = from_json<Sheet>(c.text);
+    ASSERT_FALSE(failed) << c.text;
+    EXPECT_NE(failed.error().find(c.message), std::string::npos) << failed.error();
+  }
+}
+
+TEST(SheetJson, PositionalFormNeedsFortySixValues) {
+  // The same sheet as an array, built from the written object in field order.
+  nlohmann::json object;
+  ASSERT_TRUE(core::parse_json_tree(to_json(Sheet("S")), object));
+  const char* keys[] = {"name",
+                        "vba_code_name",
+                        "chart_sheet",
+                        "cells",
+                        "delimited_extent",
+                        "cell_pictures",
+                        "cols",
+                        "rows",
+                        "default_col_width",
+                        "source_default_col_width",
+                        "source_col_digit_width",
+                        "default_row_height",
+                        "merges",
+                        "freeze",
+                        "freeze_split",
+                        "split",
+                        "tab_color",
+                        "visibility",
+                        "show_gridlines",
+                        "show_headings",
+                        "show_formulas",
+                        "show_zeros",
+                        "show_outline_symbols",
+                        "summary_below",
+                        "summary_right",
+                        "right_to_left",
+                        "zoom",
+                        "cond_formats",
+                        "has_unmodeled_x14_cf",
+                        "validations",
+                        "tables",
+                        "autofilter",
+                        "comments",
+                        "hyperlinks",
+                        "charts",
+                        "images",
+                        "shapes",
+                        "models3d",
+                        "sparklines",
+                        "slicers",
+                        "pivots",
+                        "protection",
+                        "edit_ranges",
+                        "print",
+                        "view_active",
+                        "view_top_left",
+                        "view_selected",
+                        "view"};
+  nlohmann::json array = nlohmann::json::array();
+  for (const char* key : keys) {
+    if (object.contains(key))
+      array.push_back(object[key]);
+    else if (std::string_view(key) == "cell_pictures" || std::string_view(key) == "edit_ranges")
+      array.push_back(nlohmann::json::array());
+    else if (std::string_view(key) == "has_unmodeled_x14_cf")
+      array.push_back(false);
+    else
+      array.push_back(nullptr);
+  }
+  ASSERT_EQ(array.size(), 48U);
+  std::string text;
+  core::JsonWriter w(text);
+  json_write_tree(w, array);
+  ASSERT_TRUE(w.finish());
+  auto all = from_json<Sheet>(text);
+  ASSERT_TRUE(all) << all.error();
+  EXPECT_EQ(*all, Sheet("S"));
+
+  nlohmann::json shorter = array;
+  shorter.erase(shorter.end() - 2, shorter.end());
+  text.clear();
+  core::JsonWriter w46(text);
+  json_write_tree(w46, shorter);
+  ASSERT_TRUE(w46.finish());
+  EXPECT_TRUE(from_json<Sheet>(text)) << "view_selected and view may be left off";
+
+  shorter.erase(shorter.begin() + 13, shorter.end());
+  text.clear();
+  core::JsonWriter w13(text);
+  json_write_tree(w13, shorter);
+  ASSERT_TRUE(w13.finish());
+  auto r = from_json<Sheet>(text);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("invalid length 13, expected struct Sheet with 48 elements"),
+            std::string::npos)
+      << r.error();
+}
+
+TEST(SheetJson, PaneRecordsAndPageSetupPositions) {
+  auto split = from_json<SplitPane>(R"({"x_twips":10,"y_twips":0,"top_left":{"row":0,"col":1},)"
+                                    R"("active_pane":"topRight"})");
+  ASSERT_TRUE(split) << split.error();
+  EXPECT_TRUE(split->selections.empty());
+  auto no_pane = from_json<SplitPane>("{}");
+  ASSERT_FALSE(no_pane);
+  EXPECT_NE(no_pane.error().find("missing field `x_twips`"), std::string::npos);
+
+  SplitPane odd;
+  odd.y_twips = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(to_json(odd),
+            R"({"x_twips":0.0,"y_twips":null,"top_left":{"row":0,"col":0},"active_pane":"",)"
+            R"("selections":[]})");
+
+  EXPECT_EQ(from_json<Visibility>(R"({"Hidden":null})"), Visibility::Hidden);
+  EXPECT_EQ(from_json<SheetViewMode>(R"("pageBreakPreview")"), SheetViewMode::PageBreakPreview);
+
+  auto two = from_json<PrintSettings>(R"(["Portrait","Letter"])");
+  ASSERT_FALSE(two);
+  EXPECT_NE(two.error().find("invalid length 3, expected struct PrintSettings with 27 elements"),
+            std::string::npos)
+      << two.error();
 }
 
 }  // namespace

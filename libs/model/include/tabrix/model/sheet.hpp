@@ -215,6 +215,30 @@ struct Sheet {
 // walked like any other.
 bool cell_stores_equal(const CellStore& a, const CellStore& b);
 
+// --- JSON form ------------------------------------------------------------------------------
+// The sheet is an object of its 48 stored fields in declared order; the five in-memory fields
+// are not written and are empty after reading. "vba_code_name", "delimited_extent",
+// "cell_pictures", "source_default_col_width", "source_col_digit_width", "split" and
+// "edit_ranges" are left out when absent or empty, "has_unmodeled_x14_cf" when false. A
+// float that is not finite is written as null (which does not read back where a number is
+// required). Reading never falls back to the defaults of a new sheet: a missing required key
+// fails.
+
+void json_write(core::JsonWriter& w, Visibility visibility);
+void json_write(core::JsonWriter& w, SheetViewMode view);
+void json_write(core::JsonWriter& w, const PaneSelection& selection);
+void json_write(core::JsonWriter& w, const SplitPane& split);
+void json_write(core::JsonWriter& w, const Sheet& sheet);
+
+core::JsonResult<void> json_read(core::JsonIn& in, Visibility& out);
+core::JsonResult<void> json_read(core::JsonIn& in, SheetViewMode& out);
+core::JsonResult<void> json_read(core::JsonIn& in, PaneSelection& out);
+core::JsonResult<void> json_read(core::JsonIn& in, SplitPane& out);
+// The cell store is rebuilt as it is read: cells outside the grid are dropped and counted in
+// `dropped_cells`, for the readers' warning.
+core::JsonResult<void> read_sheet(core::JsonIn& in, Sheet& out, std::uint64_t& dropped_cells);
+core::JsonResult<void> json_read(core::JsonIn& in, Sheet& out);
+
 // Write access to a sheet a workbook holds: in place when no other snapshot holds it,
 // otherwise on a copy that replaces this holder's reference.
 inline Sheet& make_exclusive(core::Shared<Sheet>& sheet) {
