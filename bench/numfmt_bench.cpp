@@ -5,42 +5,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "alloc_counter.hpp"
 #include "tabrix/core/date.hpp"
 #include "tabrix/numfmt/format.hpp"
 
 namespace {
 
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-// Kept out of line: inlined into a delete expression, the free() would be paired with a call
-// of operator new, which the compiler flags as a mismatch.
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
+using tabrix::bench::g_allocations;
 using tabrix::core::DateSystem;
 using tabrix::numfmt::Formatted;
 using tabrix::numfmt::NumberFormat;

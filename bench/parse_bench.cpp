@@ -6,37 +6,17 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "alloc_counter.hpp"
 #include "tabrix/core/parse.hpp"
 
 namespace {
 
-std::atomic<std::uint64_t> g_allocations{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions. Kept out of line so the
-// compiler pairs allocation and release only through these two.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
+using tabrix::bench::g_allocations;
 using tabrix::core::DateSystem;
 using tabrix::core::parse_numeric;
 

@@ -21,6 +21,8 @@ function(tabrix_library name)
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE
                                TABRIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    # Helpers shared by the tests of several libraries.
+    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

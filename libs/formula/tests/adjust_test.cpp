@@ -1,13 +1,12 @@
 #include "tabrix/formula/adjust.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
 #include "tabrix/formula/print.hpp"
 
 namespace tabrix::formula {
@@ -15,6 +14,7 @@ namespace {
 
 using core::CellRef;
 using core::RangeRef;
+using test_support::on_small_stack;
 
 constexpr std::uint32_t kLastRow = core::kLastRow;
 constexpr std::uint32_t kLastCol = core::kLastCol;
@@ -436,21 +436,6 @@ TEST(AdjustCopies, HasRelativeRefs) {
       {Expr::binary(BinOp::Add, cell(at(0, 0, true, true)), rows(1, 1, true, false)), true},
   };
   for (const auto& [tree, want] : cases) EXPECT_EQ(has_relative_refs(tree), want) << print(tree);
-}
-
-// Runs `body` on a thread whose stack is far too small for recursion per node.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(AdjustChains, LongChainsAdjustOnASmallStack) {

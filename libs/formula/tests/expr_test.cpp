@@ -1,15 +1,17 @@
 #include "tabrix/formula/expr.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
+
 namespace tabrix::formula {
 namespace {
+
+using test_support::on_small_stack;
 
 Expr cell(std::uint32_t row, std::uint32_t col) {
   return Expr::ref(Reference::cell(Anchor{row, col, false, false}));
@@ -24,21 +26,6 @@ Expr chain(std::uint32_t n) {
   Expr e = cell(0, 0);
   for (std::uint32_t i = 1; i < n; ++i) e = Expr::binary(BinOp::Add, std::move(e), cell(i, 0));
   return e;
-}
-
-// Runs `body` on a thread whose stack is far too small for recursion per chain link.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 TEST(ExprReference, RangeOrdersCornersAndIgnoresSheetAndFlags) {

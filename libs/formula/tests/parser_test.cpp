@@ -1,17 +1,19 @@
 #include "tabrix/formula/parser.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
 #include "tabrix/formula/lexer.hpp"
 #include "tree_dump.hpp"
 
 namespace tabrix::formula {
 namespace {
+
+using test_support::on_small_stack;
 
 std::string show(const ParseResult& r) {
   if (!r) return "error: " + r.error().message + " @" + std::to_string(r.error().offset);
@@ -299,17 +301,7 @@ TEST(ParserLongChains, ParseCopyAndFreeOnASmallStack) {
     EXPECT_TRUE(copy == *r);
     EXPECT_EQ(copy.functions().size(), 0u);
   };
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  on_small_stack(body);
 }
 
 }  // namespace

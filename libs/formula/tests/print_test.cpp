@@ -1,18 +1,19 @@
 #include "tabrix/formula/print.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
 #include "tabrix/formula/parser.hpp"
 
 namespace tabrix::formula {
 namespace {
+
+using test_support::on_small_stack;
 
 Anchor at(std::uint32_t row, std::uint32_t col, bool row_abs = false, bool col_abs = false) {
   return Anchor{row, col, row_abs, col_abs};
@@ -45,21 +46,6 @@ std::string with(const Expr& e, const Dialect& d) {
   std::string out;
   write_expr(out, e, d);
   return out;
-}
-
-// Runs `body` on a thread whose stack is far too small for recursion per node.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 struct Case {

@@ -1,0 +1,31 @@
+#pragma once
+// Counts the heap allocations of a benchmark executable, for figures such as
+// "allocs_per_value" that must stay 0. It replaces the global allocation functions, which a
+// program may define only once: include it from the one source file of a benchmark and
+// from nowhere else.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace tabrix::bench {
+
+inline std::atomic<std::uint64_t> g_allocations{0};
+
+}  // namespace tabrix::bench
+
+// Kept out of line, so that the compiler pairs allocation and release only through these:
+// inlined into a delete expression, the free() would be paired with a call of operator new,
+// which it flags as a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+  tabrix::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
