@@ -56,12 +56,13 @@ Registry build() {
   Registry reg;
   auto& rows = reg.rows;
   rows.reserve(495);
-  // The families' lists in registry order. The forecast, external-data, text, date,
-  // dynamic-array, financial and engineering rows join at their places as their families
-  // are written: after the statistics list come forecast, external data, text and dates;
-  // after lookup, dynamic arrays and financial; after information, engineering.
+  // The families' lists in registry order. The forecast, text, date, dynamic-array,
+  // financial and engineering rows join at their places as their families are written:
+  // forecast right after the statistics list, text and dates after external data, dynamic
+  // arrays and financial after lookup, engineering after information.
   append(rows, math::specs());
   append(rows, stat::specs());
+  append(rows, external::specs());
   append(rows, lookups::specs());
   append(rows, info::specs());
   append(rows, database::specs());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "fn_ctx.hpp"
@@ -220,6 +221,39 @@ TEST(Info, CubeRowsAskTheHost) {
   // Taken whole: an array goes to the host as it is.
   CubeCtx ctx;
   EXPECT_EQ(call("CUBEVALUE", args({T("c"), A(1, 2, {T("a"), T("b")})}), ctx), T("CUBEVALUE/2"));
+}
+
+// A host that serves external data: it counts the requests and echoes their shape.
+class ExternalCtx : public TestCtx {
+ public:
+  int requests = 0;
+  Value external(std::string_view name, std::span<const Arg> a) override {
+    ++requests;
+    if (name == "WEBSERVICE") return N(std::numeric_limits<double>::infinity());
+    std::string s(name);
+    for (const Arg& x : a) s += x.value.is_array() ? " array" : " value";
+    return T(s);
+  }
+};
+
+TEST(Info, ExternalDataRowsAskTheHost) {
+  // Hosts without external data keep the default and refuse.
+  check({
+      {"WEBSERVICE", args({T("https://example.com")}), E(CellError::Blocked)},
+      {"IMAGE", args({T("x")}), E(CellError::Blocked)},
+      {"STOCKHISTORY", args({T("X")}), kVal},
+      {"STOCKHISTORY", std::vector<Arg>(12, direct(T("X"))), kVal},
+  });
+  ExternalCtx ctx;
+  EXPECT_EQ(
+      call("DETECTLANGUAGE", args({A(1, 3, {T("a"), T("b"), T("c")})}), ctx),
+      A(1, 3, {T("DETECTLANGUAGE value"), T("DETECTLANGUAGE value"), T("DETECTLANGUAGE value")}));
+  EXPECT_EQ(ctx.requests, 3);
+  EXPECT_EQ(call("IMAGE", std::vector<Arg>{ref(A(2, 1, {T("a"), T("b")})), direct(T("alt"))}, ctx),
+            T("IMAGE array value"));
+  EXPECT_EQ(ctx.requests, 4);
+  // The host's answer is finished like any result.
+  EXPECT_EQ(call("WEBSERVICE", args({T("u")}), ctx), E(CellError::Num));
 }
 
 }  // namespace
