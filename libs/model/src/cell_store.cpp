@@ -23,45 +23,35 @@ using core::Value;
 
 namespace {
 
-constexpr std::size_t kSlotBytes = sizeof(Cell) + sizeof(std::uint32_t);
-
-// Rows grow by a quarter: a row filled left to right wastes little room, and the copies
-// that growth costs stay a small constant per cell.
+// Rows grow by an eighth. The room a row leaves unused lies between it and the next row in
+// memory, and a walk over rows keeps the processor's stream prefetch only while those gaps
+// stay a few cache lines wide; the extra copies cost a small constant per cell.
 std::uint32_t grown(std::uint32_t cap) noexcept {
-  return cap < 4 ? cap + 1 : cap + cap / 4;
+  return cap < 8 ? cap + 1 : cap + cap / 8;
+}
+
+Cell* allocate_cells(std::uint32_t cap) {
+  return cap == 0 ? nullptr : static_cast<Cell*>(::operator new (std::size_t{cap} * sizeof(Cell)));
 }
 
 }  // namespace
 
 void CellRow::reallocate(std::uint32_t cap) {
-  Cell* cells = nullptr;
-  std::uint32_t* cols = nullptr;
-  if (cap != 0) {
-    void* mem = ::operator new (std::size_t{cap} * kSlotBytes);
-    cells = static_cast<Cell*>(mem);
-    cols =
-        reinterpret_cast<std::uint32_t*>(static_cast<char*>(mem) + std::size_t{cap} * sizeof(Cell));
-  }
+  Cell* cells = allocate_cells(cap);
   for (std::uint32_t i = 0; i < size_; ++i) {
-    new (cells + i) Cell(std::move(cells_[i]));
+    new (cells + i) Cell(std::move(cells_[i]));  // carries the column
     cells_[i].~Cell();
   }
-  if (size_ != 0) std::memcpy(cols, cols_, std::size_t{size_} * sizeof(std::uint32_t));
   ::operator delete(cells_);
   cells_ = cells;
-  cols_ = cols;
   cap_ = cap;
 }
 
 CellRow::CellRow(const CellRow& o) : row_(o.row_) {
   if (o.size_ == 0) return;
-  void* mem = ::operator new (std::size_t{o.size_} * kSlotBytes);
-  cells_ = static_cast<Cell*>(mem);
-  cols_ = reinterpret_cast<std::uint32_t*>(static_cast<char*>(mem) +
-                                           std::size_t{o.size_} * sizeof(Cell));
+  cells_ = allocate_cells(o.size_);
   // Copies share every part of the cells; nothing below can throw.
   for (std::uint32_t i = 0; i < o.size_; ++i) new (cells_ + i) Cell(o.cells_[i]);
-  std::memcpy(cols_, o.cols_, std::size_t{o.size_} * sizeof(std::uint32_t));
   size_ = cap_ = o.size_;
 }
 
@@ -69,8 +59,7 @@ CellRow::CellRow(CellRow&& o) noexcept
     : row_(o.row_),
       size_(std::exchange(o.size_, 0)),
       cap_(std::exchange(o.cap_, 0)),
-      cells_(std::exchange(o.cells_, nullptr)),
-      cols_(std::exchange(o.cols_, nullptr)) {}
+      cells_(std::exchange(o.cells_, nullptr)) {}
 
 CellRow& CellRow::operator=(CellRow&& o) noexcept {
   if (this != &o) {
@@ -84,12 +73,22 @@ CellRow::~CellRow() {
   for (std::uint32_t i = 0; i < size_; ++i) cells_[i].~Cell();
   ::operator delete(cells_);
   cells_ = nullptr;
-  cols_ = nullptr;
   size_ = cap_ = 0;
 }
 
 std::uint32_t CellRow::lower_bound(std::uint32_t col) const noexcept {
-  return static_cast<std::uint32_t>(std::lower_bound(cols_, cols_ + size_, col) - cols_);
+  std::uint32_t lo = 0;
+  std::uint32_t n = size_;
+  while (n > 0) {
+    const std::uint32_t half = n / 2;
+    if (cells_[lo + half].slot_col_ < col) {
+      lo += half + 1;
+      n -= half + 1;
+    } else {
+      n = half;
+    }
+  }
+  return lo;
 }
 
 void CellRow::insert(std::uint32_t at, std::uint32_t col, Cell&& cell) {
@@ -98,19 +97,17 @@ void CellRow::insert(std::uint32_t at, std::uint32_t col, Cell&& cell) {
     new (cells_ + size_) Cell(std::move(cell));
   } else {
     new (cells_ + size_) Cell(std::move(cells_[size_ - 1]));
-    std::move_backward(cells_ + at, cells_ + size_ - 1, cells_ + size_);
+    for (std::uint32_t i = size_ - 1; i > at; --i) move_slot(cells_[i], cells_[i - 1]);
     cells_[at] = std::move(cell);
-    std::memmove(cols_ + at + 1, cols_ + at, std::size_t{size_ - at} * sizeof(std::uint32_t));
   }
-  cols_[at] = col;
+  cells_[at].slot_col_ = col;
   ++size_;
 }
 
 Cell CellRow::take(std::uint32_t at) {
   Cell out = std::move(cells_[at]);
-  std::move(cells_ + at + 1, cells_ + size_, cells_ + at);
+  for (std::uint32_t i = at; i + 1 < size_; ++i) move_slot(cells_[i], cells_[i + 1]);
   cells_[size_ - 1].~Cell();
-  std::memmove(cols_ + at, cols_ + at + 1, std::size_t{size_ - at - 1} * sizeof(std::uint32_t));
   --size_;
   return out;
 }
@@ -118,12 +115,14 @@ Cell CellRow::take(std::uint32_t at) {
 void CellRow::cut(std::uint32_t b, std::uint32_t e, std::vector<std::uint32_t>& cols,
                   std::vector<Cell>& cells) {
   if (b >= e) return;
-  cols.insert(cols.end(), cols_ + b, cols_ + e);
+  cols.reserve(cols.size() + (e - b));
   cells.reserve(cells.size() + (e - b));
-  for (std::uint32_t i = b; i < e; ++i) cells.push_back(std::move(cells_[i]));
-  std::move(cells_ + e, cells_ + size_, cells_ + b);
+  for (std::uint32_t i = b; i < e; ++i) {
+    cols.push_back(cells_[i].slot_col_);
+    cells.push_back(std::move(cells_[i]));
+  }
+  for (std::uint32_t i = e; i < size_; ++i) move_slot(cells_[i - (e - b)], cells_[i]);
   for (std::uint32_t i = size_ - (e - b); i < size_; ++i) cells_[i].~Cell();
-  std::memmove(cols_ + b, cols_ + e, std::size_t{size_ - e} * sizeof(std::uint32_t));
   size_ -= e - b;
 }
 
@@ -231,8 +230,8 @@ void CellStore::put(std::uint32_t row, std::uint32_t col, Cell&& cell) {
   }
   CellRow& r = bands_[s].band.make_mut().row_or_insert(row & 63, row);
   // Rows are mostly filled left to right: try the end before searching.
-  std::uint32_t i = r.size() == 0 || r.cols()[r.size() - 1] < col ? r.size() : r.lower_bound(col);
-  if (i < r.size() && r.cols()[i] == col) {
+  std::uint32_t i = r.size() == 0 || r.col(r.size() - 1) < col ? r.size() : r.lower_bound(col);
+  if (i < r.size() && r.col(i) == col) {
     r.cells()[i] = std::move(cell);
   } else {
     r.insert(i, col, std::move(cell));
@@ -300,7 +299,7 @@ void CellStore::RangeCursor::settle() noexcept {
     while (row_slot_ < rows.size()) {
       const CellRow& r = rows[row_slot_];
       if (r.row() > range_.end.row) {
-        row_ = nullptr;
+        cells_ = nullptr;
         return;
       }
       if (r.row() >= range_.start.row) {
@@ -311,7 +310,8 @@ void CellStore::RangeCursor::settle() noexcept {
           if (range_.end.col != UINT32_MAX) e = r.lower_bound(range_.end.col + 1);
         }
         if (b < e) {
-          row_ = &r;
+          row_ = r.row();
+          cells_ = r.cells();
           i_ = b;
           end_ = e;
           return;
@@ -322,7 +322,7 @@ void CellStore::RangeCursor::settle() noexcept {
     ++band_;
     row_slot_ = 0;
   }
-  row_ = nullptr;
+  cells_ = nullptr;
 }
 
 void CellStore::RangeCursor::next_row() noexcept {
@@ -339,8 +339,8 @@ std::optional<RangeRef> CellStore::used_range() const noexcept {
   std::uint32_t max_col = 0;
   for (const Slot& s : bands_)
     for (const CellRow& r : s.band->rows()) {
-      min_col = std::min(min_col, r.cols()[0]);
-      max_col = std::max(max_col, r.cols()[r.size() - 1]);
+      min_col = std::min(min_col, r.col(0));
+      max_col = std::max(max_col, r.col(r.size() - 1));
     }
   const auto& first = bands_.front().band->rows();
   const auto& last = bands_.back().band->rows();
@@ -392,8 +392,8 @@ std::uint64_t merge_into(CellRow& row, std::vector<std::uint32_t>& cols, std::ve
   for (std::size_t k = 0; k < cols.size(); ++k) {
     const std::uint32_t c = cols[k];
     std::uint32_t i =
-        row.size() == 0 || row.cols()[row.size() - 1] < c ? row.size() : row.lower_bound(c);
-    if (i < row.size() && row.cols()[i] == c) {
+        row.size() == 0 || row.col(row.size() - 1) < c ? row.size() : row.lower_bound(c);
+    if (i < row.size() && row.col(i) == c) {
       row.cells()[i] = std::move(cells[k]);
     } else {
       row.insert(i, c, std::move(cells[k]));
@@ -593,15 +593,15 @@ void diff_band(const CellBand* a, const CellBand* b, std::vector<CellRef>& out) 
     for (const CellRow& r : a->rows()) {
       const CellRow* other = row_in(b, r.row());
       for (std::uint32_t i = 0; i < r.size(); ++i) {
-        const Cell* o = cell_in(other, r.cols()[i]);
-        if (!o || !(*o == r.cells()[i])) out.push_back({r.row(), r.cols()[i]});
+        const Cell* o = cell_in(other, r.col(i));
+        if (!o || !(*o == r.cells()[i])) out.push_back({r.row(), r.col(i)});
       }
     }
   if (b)
     for (const CellRow& r : b->rows()) {
       const CellRow* mine = row_in(a, r.row());
       for (std::uint32_t i = 0; i < r.size(); ++i)
-        if (!cell_in(mine, r.cols()[i])) out.push_back({r.row(), r.cols()[i]});
+        if (!cell_in(mine, r.col(i))) out.push_back({r.row(), r.col(i)});
     }
 }
 
@@ -677,8 +677,7 @@ std::uint64_t CellStore::retained_bytes_against(const CellStore& other) const no
       total = saturating_add(total, saturating_mul(84, r.size()));
       const CellRow* their_row = row_in(theirs, r.row());
       for (std::uint32_t i = 0; i < r.size(); ++i)
-        total =
-            saturating_add(total, cell_extra_bytes(r.cells()[i], cell_in(their_row, r.cols()[i])));
+        total = saturating_add(total, cell_extra_bytes(r.cells()[i], cell_in(their_row, r.col(i))));
     }
   }
   return total;
@@ -702,7 +701,7 @@ std::uint64_t CellStore::rebuild() {
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const CellRow& r = rows[k];
       for (std::uint32_t i = 0; i < r.size(); ++i) {
-        const std::uint32_t col = r.cols()[i];
+        const std::uint32_t col = r.col(i);
         if (r.row() > core::kLastRow || col > core::kLastCol) {
           ++dropped;
           continue;
@@ -739,7 +738,7 @@ void json_write(core::JsonWriter& w, const CellStore& store) {
       w.key(key_of(r.row()));
       w.begin_object();
       for (std::uint32_t i = 0; i < r.size(); ++i) {
-        w.key(key_of(r.cols()[i]));
+        w.key(key_of(r.col(i)));
         json_write(w, r.cells()[i]);
       }
       w.end_object();

@@ -65,7 +65,7 @@ void expect_invariants(const CellStore& s) {
     for (const CellRow& r : band->rows()) {
       EXPECT_EQ(band_of(r.row()), b);
       EXPECT_FALSE(r.empty());
-      for (std::uint32_t i = 1; i < r.size(); ++i) EXPECT_LT(r.cols()[i - 1], r.cols()[i]);
+      for (std::uint32_t i = 1; i < r.size(); ++i) EXPECT_LT(r.col(i - 1), r.col(i));
       by_band += r.size();
     }
   }

@@ -136,6 +136,23 @@ class Cell {
       : value(std::move(v)), style(style_id) {
     set_formula(std::move(f));
   }
+  Cell(const Cell&) = default;
+  Cell(Cell&&) noexcept = default;
+  // Assignment replaces the record and keeps the slot's column (see `slot_col_`), so a
+  // cell assigned through a store's write access stays where it is.
+  Cell& operator=(const Cell& o) {
+    value = o.value;
+    style = o.style;
+    extras_ = o.extras_;
+    return *this;
+  }
+  Cell& operator=(Cell&& o) noexcept {
+    value = std::move(o.value);
+    style = o.style;
+    extras_ = std::move(o.extras_);
+    return *this;
+  }
+  ~Cell() = default;
 
   // Empty handles stand for "none".
   const core::Shared<Formula>& formula() const noexcept {
@@ -203,6 +220,12 @@ class Cell {
   Extras& extras_mut();
   void drop_empty_extras() noexcept;
 
+  friend class CellRow;
+
+  // Not part of the record. The four bytes that would be padding hold the cell's column
+  // while it sits in a store row, so a row is one array of 32-byte slots that a walk reads
+  // as a single stream. Copies carry it; assignment, equality and JSON ignore it.
+  std::uint32_t slot_col_ = 0;
   core::Shared<Extras> extras_;
 };
 

@@ -8,10 +8,10 @@
 // copies that band alone, and a band nobody else holds is written in place.
 //
 // Inside a band, rows are found through a 64-bit mask of the rows present (a bit count
-// gives the slot), and each row keeps its columns and cells in two parallel sorted arrays
-// of one allocation: a lookup is a bit count and a binary search over a few hundred bytes,
-// iteration is a walk over contiguous memory, and a number cell costs its 32 bytes plus a
-// 4-byte column.
+// gives the slot), and each row keeps its cells in one array sorted by column, the column
+// riding in the cell's own padding: a lookup is a bit count and a binary search over a few
+// kilobytes, iteration is one stream over contiguous memory, and a number cell costs its
+// 32 bytes and no more.
 //
 // Positions are not checked against the grid by lookups and writes; shifts and `rebuild`
 // keep cells inside it.
@@ -37,7 +37,8 @@ inline constexpr std::uint32_t band_of(std::uint32_t row) noexcept {
   return row >> 6;
 }
 
-// The stored cells of one row: columns ascending, with their cells beside them.
+// The stored cells of one row in one array, columns ascending. Each cell carries its column
+// in bytes it would otherwise waste, so the row is a single stream of 32-byte slots.
 class CellRow {
  public:
   CellRow() noexcept = default;
@@ -51,16 +52,23 @@ class CellRow {
   std::uint32_t row() const noexcept { return row_; }
   std::uint32_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  const std::uint32_t* cols() const noexcept { return cols_; }
   const Cell* cells() const noexcept { return cells_; }
   Cell* cells() noexcept { return cells_; }
+  std::uint32_t col(std::uint32_t i) const noexcept { return cells_[i].slot_col_; }
+  // The column of a cell stored in a row.
+  static std::uint32_t col_of(const Cell& stored) noexcept { return stored.slot_col_; }
 
   // First slot whose column is not below `col`.
   std::uint32_t lower_bound(std::uint32_t col) const noexcept;
-  // The slot of `col`, or size() when absent.
+  // The slot of `col`, or size() when absent. Rows of adjacent columns, the usual shape of
+  // data, find the slot at its offset from the first column without a search.
   std::uint32_t find(std::uint32_t col) const noexcept {
+    if (size_ == 0) return 0;
+    const std::uint32_t first = cells_[0].slot_col_;
+    if (col >= first && col - first < size_ && cells_[col - first].slot_col_ == col)
+      return col - first;
     std::uint32_t i = lower_bound(col);
-    return i < size_ && cols_[i] == col ? i : size_;
+    return i < size_ && cells_[i].slot_col_ == col ? i : size_;
   }
 
   // Inserts before slot `at`; the column must keep the order.
@@ -74,12 +82,16 @@ class CellRow {
 
  private:
   void reallocate(std::uint32_t cap);
+  // Moves a whole slot, column included (assignment alone keeps the destination's).
+  static void move_slot(Cell& to, Cell& from) noexcept {
+    to = std::move(from);
+    to.slot_col_ = from.slot_col_;
+  }
 
   std::uint32_t row_ = 0;
   std::uint32_t size_ = 0;
   std::uint32_t cap_ = 0;
-  Cell* cells_ = nullptr;          // one allocation: cap_ cells, then cap_ columns
-  std::uint32_t* cols_ = nullptr;  // points into the same allocation
+  Cell* cells_ = nullptr;
 };
 
 // 64 consecutive rows: band n holds rows 64n to 64n + 63.
@@ -158,7 +170,7 @@ class CellStore {
       using difference_type = std::ptrdiff_t;
       iterator() noexcept = default;
       iterator(const CellRow* r, std::uint32_t i) noexcept : row_(r), i_(i) {}
-      RowEntryView operator*() const noexcept { return {row_->cols()[i_], row_->cells()[i_]}; }
+      RowEntryView operator*() const noexcept { return {row_->col(i_), row_->cells()[i_]}; }
       iterator& operator++() noexcept {
         ++i_;
         return *this;
@@ -197,7 +209,7 @@ class CellStore {
     RangeCursor() noexcept = default;
     RangeCursor(const CellStore* store, core::RangeRef range) noexcept;
     CellEntryView operator*() const noexcept {
-      return {{row_->row(), row_->cols()[i_]}, row_->cells()[i_]};
+      return {{row_, CellRow::col_of(cells_[i_])}, cells_[i_]};
     }
     RangeCursor& operator++() noexcept {
       if (++i_ < end_) return *this;
@@ -211,7 +223,7 @@ class CellStore {
     }
     // Compared only against the end sentinel.
     friend bool operator==(const RangeCursor& a, std::default_sentinel_t) noexcept {
-      return a.row_ == nullptr;
+      return a.cells_ == nullptr;
     }
 
    private:
@@ -223,7 +235,9 @@ class CellStore {
     std::size_t band_ = 0;      // slot in the store's bands
     std::size_t band_end_ = 0;  // one past the last band slot inside the range
     std::uint32_t row_slot_ = 0;
-    const CellRow* row_ = nullptr;  // null at the end
+    // The row being walked, its cells held directly; `cells_` is null at the end.
+    std::uint32_t row_ = 0;
+    const Cell* cells_ = nullptr;
     std::uint32_t i_ = 0;
     std::uint32_t end_ = 0;
   };
@@ -246,10 +260,9 @@ class CellStore {
   void for_each(F&& f) const {
     for (const Slot& s : bands_)
       for (const CellRow& r : s.band->rows()) {
-        const std::uint32_t* cols = r.cols();
         const Cell* cells = r.cells();
         for (std::uint32_t i = 0, n = r.size(); i < n; ++i)
-          f(core::CellRef{r.row(), cols[i]}, cells[i]);
+          f(core::CellRef{r.row(), CellRow::col_of(cells[i])}, cells[i]);
       }
   }
 
