@@ -698,6 +698,8 @@ TEST(SheetRecordJson, KeptRecordsComeBackAsTheyWereRead) {
   EXPECT_EQ(to_json(*a), compact);
   EXPECT_EQ(*a, *b) << "layout of the text does not matter";
 
+  EXPECT_EQ(to_json(Chart{}), "{}") << "a record made in memory still writes JSON";
+
   auto refused = from_json<Chart>("5");
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("invalid type: integer `5`, expected struct Chart"),

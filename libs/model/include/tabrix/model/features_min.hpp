@@ -18,7 +18,7 @@ namespace tabrix::model {
 // One column's filter criterion. The sheet only asks whether a filter has criteria, so the
 // criterion is kept as the JSON text it was read from and written back unchanged.
 struct FilterCriterion {
-  std::string json;  // one complete JSON value
+  std::string json = "{}";  // one complete JSON value
 
   friend bool operator==(const FilterCriterion&, const FilterCriterion&) = default;
 };

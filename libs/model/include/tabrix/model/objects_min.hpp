@@ -79,29 +79,30 @@ struct Image {
 
 // --- Records kept as their JSON text -------------------------------------------------------
 
-// Equality of these is equality of the kept text.
+// Equality of these is equality of the kept text. A record made here rather than read holds
+// the empty object, so that what is written is always JSON.
 struct CondFormat {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const CondFormat&, const CondFormat&) = default;
 };
 struct Chart {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const Chart&, const Chart&) = default;
 };
 struct Sparkline {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const Sparkline&, const Sparkline&) = default;
 };
 struct Shape {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 struct Slicer {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const Slicer&, const Slicer&) = default;
 };
 struct PivotTable {
-  std::string json;
+  std::string json = "{}";
   friend bool operator==(const PivotTable&, const PivotTable&) = default;
 };
 
