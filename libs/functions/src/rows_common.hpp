@@ -14,7 +14,6 @@ inline constexpr std::uint8_t K1[] = {1};
 inline constexpr std::uint8_t K01[] = {0, 1};
 inline constexpr std::uint8_t K010[] = {0, 1, 0};
 inline constexpr std::uint8_t K001[] = {0, 0, 1};
-inline constexpr std::uint8_t K0011[] = {0, 0, 1, 1};
 inline constexpr std::uint8_t K100[] = {1, 0, 0};
 inline constexpr std::uint8_t K101[] = {1, 0, 1};
 inline constexpr std::uint8_t K1110[] = {1, 1, 1, 0};

@@ -78,6 +78,12 @@ std::expected<bool, CellError> opt_bool(std::span<const Arg> args, std::size_t i
   return args[i].value.to_bool();
 }
 
+bool given(std::span<const Arg> args, std::size_t i) noexcept {
+  if (i >= args.size()) return false;
+  const Arg& a = args[i];
+  return !a.value.is_empty() || a.from_reference;
+}
+
 std::expected<std::vector<double>, CellError> numbers(std::span<const Arg> args) {
   std::vector<double> out;
   std::size_t hint = 0;

@@ -49,9 +49,7 @@ std::expected<double, CellError> to_num(const core::Value& v);
 
 // An optional argument counts as given when it exists and is not empty, or when it came
 // from a reference (an empty cell is a given 0).
-inline bool given(std::span<const Arg> args, std::size_t i) noexcept {
-  return i < args.size() && (!args[i].value.is_empty() || args[i].from_reference);
-}
+bool given(std::span<const Arg> args, std::size_t i) noexcept;
 
 // ---- lists of numbers ------------------------------------------------------------------
 // Arguments in order, array elements row-major; the first error met is the result.
