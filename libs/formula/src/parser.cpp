@@ -148,6 +148,7 @@ class Parser {
         if (!rhs) return rhs;
         *lhs =
             Expr::unary(UnOp::Trim(mode), combine(BinOp::Range, std::move(*lhs), std::move(*rhs)));
+        ++nesting_nodes;
         continue;
       }
       const auto bin = binary_of(t, union_commas);

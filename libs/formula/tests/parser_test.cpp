@@ -220,6 +220,12 @@ TEST(ParserLimits, LengthArgumentsAndNesting) {
   EXPECT_EQ(parse("1" + repeat("%", 256)).substr(0, 35), "error: formula is nested too deeply");
   EXPECT_NE(parse("f" + repeat("()", 256)).substr(0, 6), "error:");
   EXPECT_EQ(parse("f" + repeat("()", 257)).substr(0, 35), "error: formula is nested too deeply");
+  // A trim-range operator between operands wraps everything on its left, one level each.
+  for (std::string_view trim : {".:.B:B", ".:INDEX(A:A,1)", ":.INDEX(A:A,1)"}) {
+    EXPECT_NE(parse("A1" + repeat(trim, 256)).substr(0, 6), "error:") << trim;
+    EXPECT_EQ(parse("A1" + repeat(trim, 257)).substr(0, 35), "error: formula is nested too deeply")
+        << trim;
+  }
   // Levels add up across kinds.
   EXPECT_EQ(parse(repeat("-", 200) + repeat("(", 51) + "1" + repeat("%", 10) + repeat(")", 51)),
             "error: formula is nested too deeply @257");
