@@ -1,5 +1,7 @@
 #include "tabrix/model/sheet.hpp"
 
+#include <algorithm>
+
 namespace tabrix::model {
 
 namespace {
