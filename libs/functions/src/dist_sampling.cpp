@@ -20,9 +20,14 @@ constexpr double kLnPi = 1.1447298858494002;
 constexpr double kMaxDf = 1e10;
 constexpr double kLimit = 1e60;  // how far the inverters may grow their bracket
 
-// The upper tail of Student's t beyond |x|: ½·I_(ν/(x² + ν))(ν/2, ½).
+// The upper tail of Student's t beyond |x|: ½·I_(ν/(x² + ν))(ν/2, ½). Near the centre
+// (x² < ν) the same value is taken as ½·(1 − I_(x²/(x² + ν))(½, ν/2)): there ν/(x² + ν) is
+// close to 1 and the incomplete beta function would work from its rounded complement,
+// losing the digits of x (at x = 1e-8 all of them: the tail would be exactly ½).
 double t_upper(double x, double nu) {
-  return 0.5 * special::reg_inc_beta(nu / (x * x + nu), nu / 2.0, 0.5);
+  const double x2 = x * x;
+  if (x2 < nu) return 0.5 * (1.0 - special::reg_inc_beta(x2 / (x2 + nu), 0.5, nu / 2.0));
+  return 0.5 * special::reg_inc_beta(nu / (x2 + nu), nu / 2.0, 0.5);
 }
 
 // The x ≥ 0 with t_upper(x) = target (target < ½).

@@ -4,64 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "dist_check.hpp"
 #include "fn_ctx.hpp"
 #include "tabrix/functions/dist_entry.hpp"
 #include "tabrix/functions/distributions.hpp"
 
-namespace dist = tabrix::functions::stat::distributions;
 namespace entry = tabrix::functions::stat::dist_entry;
-using dist::Result;
-using tabrix::core::CellError;
+using namespace tabrix::functions::dist_check;
 using namespace tabrix::functions::testing;
-
-namespace {
-
-const auto kValue = std::unexpected(CellError::Value);
-const auto kNA = std::unexpected(CellError::NA);
-
-struct Near {
-  const char* what;
-  Result got;
-  double want;
-  double tol;  // relative
-};
-
-struct Fails {
-  const char* what;
-  Result got;
-  CellError want;
-};
-
-struct Exact {
-  const char* what;
-  Result got;
-  double want;
-};
-
-void check(const std::vector<Near>& cases) {
-  for (const auto& c : cases) {
-    ASSERT_TRUE(c.got.has_value()) << c.what;
-    const double err = c.want == 0.0 ? std::fabs(*c.got) : std::fabs((*c.got - c.want) / c.want);
-    EXPECT_LE(err, c.tol) << c.what << ": got " << *c.got << ", want " << c.want;
-  }
-}
-
-void check(const std::vector<Fails>& cases) {
-  for (const auto& c : cases) {
-    ASSERT_FALSE(c.got.has_value()) << c.what << " gave " << *c.got;
-    EXPECT_EQ(c.got.error(), c.want) << c.what;
-  }
-}
-
-void check(const std::vector<Exact>& cases) {
-  for (const auto& c : cases) {
-    ASSERT_TRUE(c.got.has_value()) << c.what;
-    EXPECT_EQ(*c.got, c.want) << c.what;
-    EXPECT_FALSE(std::signbit(*c.got)) << c.what << " is -0";
-  }
-}
-
-}  // namespace
 
 // References: mpmath at 60 digits, correctly rounded.
 
