@@ -274,14 +274,6 @@ void json_write(core::JsonWriter& w, const Cell& cell) {
   w.end_object();
 }
 
-void json_write(core::JsonWriter& w, const ImageOptions& o) {
-  w.begin_object();
-  w.field("sizing", o.sizing);
-  w.field("height", o.height);
-  w.field("width", o.width);
-  w.end_object();
-}
-
 void json_write(core::JsonWriter& w, const CellPicture& p) {
   w.begin_object();
   w.key("data");
@@ -368,11 +360,6 @@ core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {
   out.set_rich_text(std::move(rich_text));
   out.set_rich_error(std::move(rich_error));
   return {};
-}
-
-core::JsonResult<void> json_read(core::JsonIn& in, ImageOptions& out) {
-  return read_record(in, "ImageOptions", required_field("sizing", out.sizing),
-                     optional_field("height", out.height), optional_field("width", out.width));
 }
 
 core::JsonResult<void> json_read(core::JsonIn& in, CellPicture& out) {

@@ -1,5 +1,5 @@
 #pragma once
-// Records of the workbook that the sheet grid needs before the workbook itself exists.
+// Records of the workbook that the sheet grid needs: how a picture is sized in a cell.
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,7 @@ struct ImageOptions {
   friend bool operator==(const ImageOptions&, const ImageOptions&) = default;
 };
 
-// {"sizing": 0, "height": null, "width": null}; every key may be absent when read.
+// {"sizing": 0, "height": null, "width": null}; "sizing" is required when read.
 void json_write(core::JsonWriter& w, const ImageOptions& options);
 core::JsonResult<void> json_read(core::JsonIn& in, ImageOptions& out);
 
