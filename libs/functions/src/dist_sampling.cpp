@@ -20,14 +20,19 @@ constexpr double kLnPi = 1.1447298858494002;
 constexpr double kMaxDf = 1e10;
 constexpr double kLimit = 1e60;  // how far the inverters may grow their bracket
 
-// The upper tail of Student's t beyond |x|: ½·I_(ν/(x² + ν))(ν/2, ½). Near the centre
-// (x² < ν) the same value is taken as ½·(1 − I_(x²/(x² + ν))(½, ν/2)): there ν/(x² + ν) is
-// close to 1 and the incomplete beta function would work from its rounded complement,
-// losing the digits of x (at x = 1e-8 all of them: the tail would be exactly ½).
+// The upper tail of Student's t beyond |x|: ½·I_z(ν/2, ½) with z = ν/(x² + ν). Where the
+// incomplete beta function would take its symmetric branch, 1 − I_(1−z)(½, ν/2), the same
+// value is formed here with 1 − z = x²/(x² + ν) computed directly: near the centre z is
+// close to 1 and its rounded complement would lose the digits of x (at x = 1e-8 all of
+// them, leaving a tail of exactly ½).
 double t_upper(double x, double nu) {
   const double x2 = x * x;
-  if (x2 < nu) return 0.5 * (1.0 - special::reg_inc_beta(x2 / (x2 + nu), 0.5, nu / 2.0));
-  return 0.5 * special::reg_inc_beta(nu / (x2 + nu), nu / 2.0, 0.5);
+  const double a = nu / 2.0;
+  const double z = nu / (x2 + nu);
+  if (z >= (a + 1.0) / (a + 2.5)) {
+    return 0.5 * (1.0 - special::reg_inc_beta(x2 / (x2 + nu), 0.5, a));
+  }
+  return 0.5 * special::reg_inc_beta(z, a, 0.5);
 }
 
 // The x ≥ 0 with t_upper(x) = target (target < ½).

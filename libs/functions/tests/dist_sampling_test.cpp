@@ -66,6 +66,13 @@ TEST(DistSampling, AgainstReference) {
       {"T.DIST(0.7,1,T)", dist::t_dist(0.7, 1, true), 0.6944001122142148, kTol},
       {"T.DIST(-1.2,2,T)", dist::t_dist(-1.2, 2, true), 0.17650168038968475, kTol},
       {"T.DIST(1.5,2,T)", dist::t_dist(1.5, 2, true), 0.8638034375544995, kTol},
+      // x² < ν but far in the tail: the tail itself, not the complement of a value near 1.
+      // For large ν the prefactor's ln B(ν/2, ½) is a difference of ln Γ values of size
+      // ν·ln ν, whose rounding sets the relative error.
+      {"T.DIST(-9.5,137,T)", dist::t_dist(-9.5, 137, true), 4.7044199670569256e-17, 5e-14},
+      {"T.DIST(-3,1000,T)", dist::t_dist(-3, 1000, true), 0.0013833545221190963, 1e-12},
+      // ln B(½, 66) rounds at 5e-14 and the complement 1 − I magnifies it tenfold.
+      {"T.DIST(1.68,132,T)", dist::t_dist(1.68, 132, true), 0.9523387403291258, 5e-13},
       {"T.DIST.2T(1.96,60)", dist::t_dist_2t(1.96, 60), 0.05464492973652925, kTol},
       {"T.DIST.RT(1.96,60)", dist::t_dist_rt(1.96, 60), 0.027322464868264625, kTol},
       {"T.DIST.2T(40,100)", dist::t_dist_2t(40, 100), 2.462107602140071e-63, kTol},
