@@ -1,46 +1,45 @@
 #include "tabrix/model/font.hpp"
 
-#include <array>
+#include <fmt/format.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "style_debug.hpp"
 #include "tabrix/model/record_read.hpp"
 
 namespace tabrix::model {
 
 namespace {
 
-constexpr std::string_view kColorNames[] = {"Auto", "SystemBackground", "Rgb", "Theme"};
 constexpr std::string_view kUnderlineNames[] = {"None", "Single", "Double", "SingleAccounting",
                                                 "DoubleAccounting"};
 constexpr std::string_view kVertNames[] = {"Baseline", "Superscript", "Subscript"};
 constexpr std::string_view kSchemeNames[] = {"none", "major", "minor"};
+
+constexpr std::string_view kSchemeDebugNames[] = {"None", "Major", "Minor"};
+
+bool same_size(float a, float b) noexcept {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+template <class T>
+std::uint64_t optional_bits(const std::optional<T>& v) noexcept {
+  return v ? (std::uint64_t{1} << 32) | static_cast<std::uint32_t>(*v) : 0;
+}
+// A present small value as value + 1, so that absent (0) differs from every value.
+template <class T>
+std::uint64_t optional_small(const std::optional<T>& v) noexcept {
+  return v ? static_cast<std::uint64_t>(*v) + 1 : 0;
+}
 
 template <class E, std::size_t N>
 core::JsonResult<void> read_enum(core::JsonIn& in, E& out, const std::string_view (&names)[N]) {
   auto i = read_unit_variant(in, names);
   if (!i) return std::unexpected(std::move(i.error()));
   out = static_cast<E>(*i);
-  return {};
-}
-
-core::JsonResult<void> read_theme(core::JsonIn& in, Color& out) {
-  static constexpr std::string_view kExpected = "tuple variant Color::Theme";
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kExpected));
-  if (auto r = in.begin_array(); !r) return r;
-  std::uint8_t index = 0;
-  std::int16_t tint = 0;
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto more = in.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more)
-      return std::unexpected(
-          core::json_invalid_length(i, "tuple variant Color::Theme with 2 elements"));
-    auto r = i == 0 ? read_into(in, index) : read_into(in, tint);
-    if (!r) return r;
-  }
-  if (auto r = in.finish_array(2); !r) return r;
-  out = Color::from_theme(index, tint);
   return {};
 }
 
@@ -56,40 +55,69 @@ std::string_view scheme_name(RichFontScheme s) noexcept {
   return kSchemeNames[static_cast<std::size_t>(s)];
 }
 
+float canonical_font_size(float size) noexcept {
+  if (std::isnan(size)) return std::numeric_limits<float>::quiet_NaN();
+  return size == 0.0f ? 0.0f : size;
+}
+
 bool operator==(const Font& a, const Font& b) noexcept {
   const bool metadata_equal =
       a.metadata.same(b.metadata) || (a.metadata && b.metadata && *a.metadata == *b.metadata);
-  return a.name == b.name && a.size == b.size && a.bold == b.bold && a.italic == b.italic &&
-         a.underline == b.underline && a.strike == b.strike && a.color == b.color &&
-         a.vert == b.vert && metadata_equal && a.charset == b.charset && a.family == b.family &&
-         a.minor == b.minor;
+  return a.name == b.name && same_size(a.size, b.size) && a.bold == b.bold &&
+         a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
+         a.color == b.color && a.vert == b.vert && metadata_equal && a.charset == b.charset &&
+         a.family == b.family && a.minor == b.minor;
+}
+
+// --- Hashing ------------------------------------------------------------------------------
+
+void hash_append(RecordHasher& h, const FontMetadata& m) noexcept {
+  h.add_bytes(m.name);
+  h.add(optional_bits(m.family) ^ (optional_bits(m.charset) << 33));
+  h.add(optional_small(m.scheme) | optional_small(m.outline) << 8 | optional_small(m.shadow) << 16 |
+        optional_small(m.condense) << 24 | optional_small(m.extend) << 32 |
+        std::uint64_t{m.color.has_value()} << 40);
+  if (m.color) hash_append(h, *m.color);
+}
+
+void hash_append(RecordHasher& h, const Font& f) noexcept {
+  h.add_bytes(f.name);
+  h.add(std::uint64_t{std::bit_cast<std::uint32_t>(canonical_font_size(f.size))} |
+        std::uint64_t{f.bold} << 32 | std::uint64_t{f.italic} << 33 |
+        std::uint64_t{f.strike} << 34 | std::uint64_t{f.minor} << 35 |
+        static_cast<std::uint64_t>(f.underline) << 40 | static_cast<std::uint64_t>(f.vert) << 48);
+  hash_append(h, f.color);
+  h.add(optional_small(f.charset) | optional_small(f.family) << 16 |
+        std::uint64_t{static_cast<bool>(f.metadata)} << 32);
+  if (f.metadata) hash_append(h, *f.metadata);
+}
+
+// --- Diagnostic text ----------------------------------------------------------------------
+
+std::string debug_value(RichFontScheme s) {
+  return std::string(kSchemeDebugNames[static_cast<std::size_t>(s)]);
+}
+
+std::string debug_text(const FontMetadata& m) {
+  return fmt::format(
+      "FontMetadata {{ name: {}, family: {}, charset: {}, scheme: {}, outline: {}, shadow: {}, "
+      "condense: {}, extend: {}, color: {} }}",
+      debug_quoted(m.name), debug_optional(m.family), debug_optional(m.charset),
+      debug_optional(m.scheme), debug_optional(m.outline), debug_optional(m.shadow),
+      debug_optional(m.condense), debug_optional(m.extend), debug_optional(m.color));
+}
+
+std::string debug_text(const Font& f) {
+  return fmt::format(
+      "Font {{ name: {}, size: {}, bold: {}, italic: {}, underline: {}, strike: {}, color: {}, "
+      "vert: {}, metadata: {}, charset: {}, family: {}, minor: {} }}",
+      debug_quoted(f.name), debug_float(f.size), f.bold, f.italic, underline_name(f.underline),
+      f.strike, debug_text(f.color), vert_align_name(f.vert),
+      f.metadata ? fmt::format("Some({})", debug_text(*f.metadata)) : std::string("None"),
+      debug_optional(f.charset), debug_optional(f.family), f.minor);
 }
 
 // --- Writing ------------------------------------------------------------------------------
-
-void json_write(core::JsonWriter& w, const Color& c) {
-  switch (c.kind) {
-    case Color::Kind::Auto:
-    case Color::Kind::SystemBackground:
-      w.string(kColorNames[static_cast<std::size_t>(c.kind)]);
-      return;
-    case Color::Kind::Rgb:
-      w.begin_object();
-      w.key("Rgb");
-      w.integer(c.rgb);
-      w.end_object();
-      return;
-    case Color::Kind::Theme:
-      w.begin_object();
-      w.key("Theme");
-      w.begin_array();
-      w.integer(c.theme);
-      w.integer(c.tint);
-      w.end_array();
-      w.end_object();
-      return;
-  }
-}
 
 void json_write(core::JsonWriter& w, Underline u) {
   w.string(underline_name(u));
@@ -116,36 +144,6 @@ void json_write(core::JsonWriter& w, const FontMetadata& m) {
 }
 
 // --- Reading ------------------------------------------------------------------------------
-
-core::JsonResult<void> json_read(core::JsonIn& in, Color& out) {
-  return read_variant(
-      in, kColorNames, [&out](std::size_t index, core::JsonIn* content) -> JsonResult<void> {
-        const auto kind = static_cast<Color::Kind>(index);
-        switch (kind) {
-          case Color::Kind::Auto:
-          case Color::Kind::SystemBackground:
-            if (content)
-              if (auto r = core::read_json_null(*content, "unit"); !r) return r;
-            out = Color{kind};
-            return {};
-          case Color::Kind::Rgb: {
-            if (!content)
-              return std::unexpected(
-                  core::json_invalid_type("unit variant", "newtype variant Color::Rgb"));
-            std::uint32_t v = 0;
-            if (auto r = read_into(*content, v); !r) return r;
-            out = Color::from_rgb(v);
-            return {};
-          }
-          case Color::Kind::Theme:
-            if (!content)
-              return std::unexpected(
-                  core::json_invalid_type("unit variant", "tuple variant Color::Theme"));
-            return read_theme(*content, out);
-        }
-        return {};
-      });
-}
 
 core::JsonResult<void> json_read(core::JsonIn& in, Underline& out) {
   return read_enum(in, out, kUnderlineNames);

@@ -1,10 +1,10 @@
 #pragma once
-// The font side of cell styles, as far as rich text and the records read here need it: the
-// colour value, the underline and vertical-position kinds, the theme font scheme, the font
-// metadata record and the complete font of a cell.
+// The font of a cell style: the underline and vertical-position kinds, the theme font
+// scheme, the kept font metadata and the complete font, with equality and hashing.
 //
-// Deliberately small: the style table, fills, borders, alignment, colour resolution and the
-// JSON form of whole fonts belong to the style records and are not here.
+// Font sizes are compared and hashed in one canonical form (-0 as 0, every NaN as one NaN),
+// so that equality is reflexive and agrees with the hash: two fonts that compare equal
+// always intern to one style.
 
 #include <cstdint>
 #include <optional>
@@ -13,39 +13,10 @@
 
 #include "tabrix/core/json.hpp"
 #include "tabrix/core/shared.hpp"
+#include "tabrix/model/color.hpp"
+#include "tabrix/model/color_json.hpp"
 
 namespace tabrix::model {
-
-// Automatic, the system background, an RGB value 0xRRGGBB (the top byte is kept and
-// compared), or a theme colour index with a tint in thousandths.
-struct Color {
-  enum class Kind : std::uint8_t { Auto, SystemBackground, Rgb, Theme };
-
-  Kind kind = Kind::Auto;
-  std::uint32_t rgb = 0;   // Rgb only
-  std::uint8_t theme = 0;  // Theme only
-  std::int16_t tint = 0;   // Theme only
-
-  static constexpr Color automatic() noexcept { return {}; }
-  static constexpr Color system_background() noexcept { return {Kind::SystemBackground}; }
-  static constexpr Color from_rgb(std::uint32_t v) noexcept { return {Kind::Rgb, v}; }
-  static constexpr Color from_theme(std::uint8_t index, std::int16_t tint) noexcept {
-    return {Kind::Theme, 0, index, tint};
-  }
-
-  // Same kind and, for that kind, the same data; fields of other kinds take no part.
-  friend constexpr bool operator==(const Color& a, const Color& b) noexcept {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-      case Kind::Rgb:
-        return a.rgb == b.rgb;
-      case Kind::Theme:
-        return a.theme == b.theme && a.tint == b.tint;
-      default:
-        return true;
-    }
-  }
-};
 
 enum class Underline : std::uint8_t { None, Single, Double, SingleAccounting, DoubleAccounting };
 enum class VertAlign : std::uint8_t { Baseline, Superscript, Subscript };
@@ -86,25 +57,34 @@ struct Font {
   std::optional<std::uint8_t> family;
   bool minor = true;  // follows the theme's minor font
 
-  // Every member by value; sizes as floats (a NaN size equals nothing); metadata by its
-  // contents, not by which shared record holds them.
+  // Every member by value; sizes by their canonical form (0 equals -0, a NaN size equals a
+  // NaN size); metadata by its contents, at once when both hold the same shared record.
   friend bool operator==(const Font& a, const Font& b) noexcept;
 };
 
+// The size as equality and hashing see it: -0 becomes 0 and every NaN one quiet NaN.
+float canonical_font_size(float size) noexcept;
+
+// All members in order; the size by the bits of its canonical form; metadata by its
+// contents (all nine members), with its presence.
+void hash_append(RecordHasher& h, const FontMetadata& m) noexcept;
+void hash_append(RecordHasher& h, const Font& f) noexcept;
+
+std::string debug_text(const FontMetadata& m);
+std::string debug_text(const Font& f);
+
 // --- JSON forms ---------------------------------------------------------------------------
-// Colour: "Auto", "SystemBackground", {"Rgb": 16711680}, {"Theme": [4, -250]}.
+// Colours: color_json.hpp.
 // Enumerations: their names as strings ("Single", "Superscript", "minor"); readers also take
 // {"Single": null}.
 // FontMetadata: "name", "family", "charset", "scheme", "outline", "shadow", "condense",
 // "extend", "color" in this order, unset members as null; only "name" is required.
 
-void json_write(core::JsonWriter& w, const Color& c);
 void json_write(core::JsonWriter& w, Underline u);
 void json_write(core::JsonWriter& w, VertAlign v);
 void json_write(core::JsonWriter& w, RichFontScheme s);
 void json_write(core::JsonWriter& w, const FontMetadata& m);
 
-core::JsonResult<void> json_read(core::JsonIn& in, Color& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Underline& out);
 core::JsonResult<void> json_read(core::JsonIn& in, VertAlign& out);
 core::JsonResult<void> json_read(core::JsonIn& in, RichFontScheme& out);
