@@ -321,7 +321,9 @@ Result hypgeom_dist(Num sample_s, Num number_sample, Num population_s, Num numbe
   if (k == hi && cdf) return 1.0;
   if (n == 1.0) return done(k == 0.0 ? (big_n - big_k) / big_n : big_k / big_n);
   if (!cdf) return done(hypgeom_pmf(k, n, big_k, big_n));
-  if (k - lo > kMaxHypgeomTerms || lo + 1.0 == lo) return num_error();
+  // Counting j up from lo must reach k: above 2^53 adding 1 no longer moves j, which the
+  // test on lo alone misses when lo is just below 2^53 and k above it.
+  if (k - lo > kMaxHypgeomTerms || lo + 1.0 == lo || k + 1.0 == k) return num_error();
   double sum = 0.0;
   for (double j = lo; j <= k; j += 1.0) sum += hypgeom_pmf(j, n, big_k, big_n);
   return done(std::min(sum, 1.0));

@@ -271,6 +271,11 @@ TEST(DistDiscrete, DomainErrors) {
   });
   // The hypergeometric sum is capped at a million terms.
   EXPECT_EQ(dist::hypgeom_dist(1500000, 3e6, 3e6, 6e6, true).error(), CellError::Num);
+  // A sum that would have to count past 2^53 (lo = 2^53 − 4, k = 2^53 + 2) is refused
+  // rather than left counting forever.
+  const double two53 = 9007199254740992.0;
+  EXPECT_EQ(dist::hypgeom_dist(two53 + 2, 1.5 * two53 - 4, 1.5 * two53, 2 * two53, true).error(),
+            CellError::Num);
 }
 
 TEST(DistDiscrete, BinomialInverseIsTheSmallestCountReachingAlpha) {
