@@ -593,12 +593,36 @@ bool decimal_too_large(const char* s, const char* e) noexcept {
   return exp10 > 0;
 }
 
+// One bit per open container (set: an object), for walking a value without recursion. The
+// first 128 levels live inline; only machine-made or hostile text goes deeper.
+class LevelBits {
+ public:
+  void set(std::size_t level, bool object) {
+    std::uint64_t& w = word(level);
+    const std::uint64_t bit = std::uint64_t{1} << (level & 63);
+    w = object ? (w | bit) : (w & ~bit);
+  }
+  bool get(std::size_t level) noexcept { return ((word(level) >> (level & 63)) & 1) != 0; }
+
+ private:
+  std::uint64_t& word(std::size_t level) {
+    const std::size_t i = level >> 6;
+    if (i < std::size(inline_)) return inline_[i];
+    if (heap_.size() <= i - std::size(inline_)) heap_.resize(i - std::size(inline_) + 1);
+    return heap_[i - std::size(inline_)];
+  }
+
+  std::uint64_t inline_[2] = {};
+  std::vector<std::uint64_t> heap_;
+};
+
 class TextIn final : public JsonIn {
  public:
-  TextIn(std::string_view text, bool buffered) noexcept
+  TextIn(std::string_view text, bool buffered, std::size_t max_depth) noexcept
       : begin_(text.data()),
         p_(text.data()),
         end_(text.data() + text.size()),
+        max_depth_(max_depth),
         buffered_(buffered) {}
 
   JsonInputKind input_kind() const noexcept override {
@@ -739,13 +763,14 @@ class TextIn final : public JsonIn {
     return *k;
   }
 
-  JsonResult<void> skip_value() override;
+  JsonResult<void> skip_value() override { return pass_value(false); }
 
   JsonResult<JsonCapture> capture_value() override {
     skip_ws();
     const char* start = p_;
-    if (auto r = skip_value(); !r) return std::unexpected(std::move(r.error()));
-    return JsonCapture::of_text(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+    if (auto r = pass_value(true); !r) return std::unexpected(std::move(r.error()));
+    return JsonCapture::of_text(std::string_view(start, static_cast<std::size_t>(p_ - start)),
+                                max_depth_ - depth_);
   }
 
   std::string syntax_error(std::string_view message) override {
@@ -796,7 +821,7 @@ class TextIn final : public JsonIn {
     if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
     if (*p_ != bracket)
       return std::unexpected(error_at(p_, bracket == '[' ? "expected `[`" : "expected `{`"));
-    if (depth_ >= kJsonMaxDepth) return std::unexpected(error_at(p_, "recursion limit exceeded"));
+    if (depth_ >= max_depth_) return std::unexpected(error_at(p_, "recursion limit exceeded"));
     ++depth_;
     ++p_;
     first_ = true;
@@ -834,11 +859,15 @@ class TextIn final : public JsonIn {
   JsonResult<std::string_view> parse_string();
   JsonResult<void> parse_escape(std::string& out);
   JsonResult<JsonNumber> parse_number();
+  // Passes over one value; `counted`: its levels count toward the limit (a capture, which
+  // is read later), else any depth passes (a skipped value).
+  JsonResult<void> pass_value(bool counted);
 
   const char* begin_;
   const char* p_;
   const char* end_;
-  int depth_ = 0;
+  std::size_t depth_ = 0;
+  std::size_t max_depth_;
   bool first_ = false;
   bool buffered_;
   std::optional<std::size_t> error_end_;
@@ -1059,15 +1088,12 @@ JsonResult<JsonNumber> TextIn::parse_number() {
   return JsonNumber::from_f64(x);
 }
 
-JsonResult<void> TextIn::skip_value() {
-  // Walks nested containers with a bit per level (set: object) instead of recursion, so
-  // crafted input cannot exhaust the stack; the depth limit still applies.
-  std::uint64_t is_object[2] = {0, 0};
-  int level = 0;
-  auto top_is_object = [&] {
-    const int i = level - 1;
-    return ((is_object[i >> 6] >> (i & 63)) & 1) != 0;
-  };
+JsonResult<void> TextIn::pass_value(bool counted) {
+  // Walks nested containers with a bit per level instead of recursion, so crafted input
+  // cannot exhaust the stack.
+  LevelBits is_object;
+  std::size_t level = 0;
+  auto top_is_object = [&] { return is_object.get(level - 1); };
   for (;;) {
     // A value starts here.
     skip_ws();
@@ -1075,12 +1101,9 @@ JsonResult<void> TextIn::skip_value() {
     bool value_done = true;
     if (*p_ == '[' || *p_ == '{') {
       const bool obj = *p_ == '{';
-      if (depth_ + level >= kJsonMaxDepth)
+      if (counted && level >= max_depth_ - depth_)
         return std::unexpected(error_at(p_, "recursion limit exceeded"));
-      if (obj)
-        is_object[level >> 6] |= std::uint64_t{1} << (level & 63);
-      else
-        is_object[level >> 6] &= ~(std::uint64_t{1} << (level & 63));
+      is_object.set(level, obj);
       ++level;
       ++p_;
       skip_ws();
@@ -1134,7 +1157,8 @@ JsonResult<void> TextIn::skip_value() {
 
 class TreeIn final : public JsonIn {
  public:
-  TreeIn(const Json& root, bool buffered) noexcept : cur_(&root), buffered_(buffered) {}
+  TreeIn(const Json& root, bool buffered, std::size_t max_depth) noexcept
+      : cur_(&root), max_depth_(max_depth), buffered_(buffered) {}
 
   JsonInputKind input_kind() const noexcept override {
     return buffered_ ? JsonInputKind::Buffered : JsonInputKind::Tree;
@@ -1205,32 +1229,32 @@ class TreeIn final : public JsonIn {
   JsonResult<void> begin_object() override { return open(JsonType::Object); }
 
   JsonResult<bool> next_element() override {
-    Frame& f = stack_[depth_ - 1];
+    Frame& f = stack_.back();
     const auto& arr = f.node->get_ref<const Json::array_t&>();
     if (f.index < arr.size()) {
       cur_ = &arr[f.index++];
       return true;
     }
-    --depth_;
+    stack_.pop_back();
     return false;
   }
 
   JsonResult<void> finish_array(std::size_t taken) override {
-    Frame& f = stack_[depth_ - 1];
+    Frame& f = stack_.back();
     const std::size_t size = f.node->get_ref<const Json::array_t&>().size();
     if (f.index < size) {
       return std::unexpected(json_invalid_length(
           size, buffered_ ? expected_in_seq(taken) : std::string("fewer elements in array")));
     }
-    --depth_;
+    stack_.pop_back();
     return {};
   }
 
   JsonResult<std::optional<std::string_view>> next_key() override {
-    Frame& f = stack_[depth_ - 1];
+    Frame& f = stack_.back();
     const auto& obj = f.node->get_ref<const Json::object_t&>();
     if (f.it == obj.end()) {
-      --depth_;
+      stack_.pop_back();
       return std::nullopt;
     }
     const std::string& key = f.it->first;
@@ -1248,7 +1272,7 @@ class TreeIn final : public JsonIn {
 
   JsonResult<JsonCapture> capture_value() override {
     if (!cur_) return std::unexpected(std::string("no value to read"));
-    auto c = JsonCapture::of_tree(*cur_);
+    auto c = JsonCapture::of_tree(*cur_, max_depth_ - stack_.size());
     cur_ = nullptr;
     return c;
   }
@@ -1268,8 +1292,9 @@ class TreeIn final : public JsonIn {
     if (*t != type)
       return std::unexpected(
           std::string(type == JsonType::Array ? "expected `[`" : "expected `{`"));
-    if (depth_ >= kJsonMaxDepth) return std::unexpected(std::string("recursion limit exceeded"));
-    Frame& f = stack_[depth_++];
+    if (stack_.size() >= max_depth_)
+      return std::unexpected(std::string("recursion limit exceeded"));
+    Frame& f = stack_.emplace_back();
     f.node = cur_;
     f.index = 0;
     if (type == JsonType::Object) f.it = cur_->get_ref<const Json::object_t&>().begin();
@@ -1278,9 +1303,9 @@ class TreeIn final : public JsonIn {
   }
 
   const Json* cur_;
+  std::size_t max_depth_;
   bool buffered_;
-  int depth_ = 0;
-  Frame stack_[kJsonMaxDepth];
+  std::vector<Frame> stack_;  // the open containers, innermost last
 };
 
 }  // namespace
@@ -1288,25 +1313,26 @@ class TreeIn final : public JsonIn {
 // ---------------------------------------------------------------------------------------
 // Entry points
 
-JsonResult<void> read_json_text(std::string_view text, JsonReadFn read) {
-  TextIn in(text, false);
+JsonResult<void> read_json_text(std::string_view text, JsonReadFn read, std::size_t max_depth) {
+  TextIn in(text, false, max_depth);
   auto r = read(in);
   if (r) r = in.expect_end();
   if (!r) return std::unexpected(in.with_position(std::move(r.error())));
   return {};
 }
 
-JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read) {
-  TreeIn in(tree, false);
+JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read,
+                                std::size_t max_depth) {
+  TreeIn in(tree, false, max_depth);
   return read(in);
 }
 
 JsonResult<void> read_json_buffered(const JsonCapture& capture, JsonReadFn read) {
   if (capture.tree()) {
-    TreeIn in(*capture.tree(), true);
+    TreeIn in(*capture.tree(), true, capture.max_depth());
     return read(in);
   }
-  TextIn in(capture.text(), true);
+  TextIn in(capture.text(), true, capture.max_depth());
   return read(in);
 }
 
@@ -1604,69 +1630,77 @@ JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name,
 // Document trees
 
 JsonResult<void> json_read(JsonIn& in, nlohmann::json& out) {
-  // Nesting is bounded by the input's depth limit, so recursion is safe here.
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  switch (*t) {
-    case JsonType::Array: {
-      if (auto r = in.begin_array(); !r) return r;
-      out = Json::array();
-      for (;;) {
-        auto more = in.next_element();
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) return {};
-        Json item;
-        if (auto r = json_read(in, item); !r) return r;
-        out.push_back(std::move(item));
-      }
-    }
-    case JsonType::Object: {
-      if (auto r = in.begin_object(); !r) return r;
-      out = Json::object();
-      for (;;) {
-        auto key = in.next_key();
-        if (!key) return std::unexpected(std::move(key.error()));
-        if (!*key) return {};
-        std::string name(**key);
-        Json item;
-        if (auto r = json_read(in, item); !r) return r;
-        out[std::move(name)] = std::move(item);  // the last of repeated keys wins
-      }
-    }
-    default:
-      break;
-  }
-  auto s = in.take_scalar();
-  if (!s) return std::unexpected(std::move(s.error()));
-  switch (s->type) {
-    case JsonType::Null:
-      out = nullptr;
-      break;
-    case JsonType::Bool:
-      out = s->boolean;
-      break;
-    case JsonType::String:
-      out = std::string(s->text);
-      break;
-    default:
-      switch (s->number.kind) {
-        case JsonNumber::Kind::U64:
-          out = s->number.u;
+  // Iterative: the input may allow any depth. `open` holds the containers being filled,
+  // innermost last; each stays put while its children are added, since only the innermost
+  // one grows.
+  std::vector<Json*> open;
+  Json* target = &out;
+  for (;;) {
+    auto t = in.peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t == JsonType::Array || *t == JsonType::Object) {
+      const bool array = *t == JsonType::Array;
+      if (auto r = array ? in.begin_array() : in.begin_object(); !r) return r;
+      *target = array ? Json::array() : Json::object();
+      open.push_back(target);
+    } else {
+      auto s = in.take_scalar();
+      if (!s) return std::unexpected(std::move(s.error()));
+      switch (s->type) {
+        case JsonType::Null:
+          *target = nullptr;
           break;
-        case JsonNumber::Kind::I64:
-          out = s->number.i;
+        case JsonType::Bool:
+          *target = s->boolean;
+          break;
+        case JsonType::String:
+          *target = std::string(s->text);
           break;
         default:
-          out = s->number.f;
-          break;
+          switch (s->number.kind) {
+            case JsonNumber::Kind::U64:
+              *target = s->number.u;
+              break;
+            case JsonNumber::Kind::I64:
+              *target = s->number.i;
+              break;
+            default:
+              *target = s->number.f;
+              break;
+          }
       }
+    }
+    // Find where the next value goes, closing containers that have ended.
+    target = nullptr;
+    while (!target) {
+      if (open.empty()) return {};
+      Json& c = *open.back();
+      if (c.is_array()) {
+        auto more = in.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (*more) {
+          c.push_back(nullptr);
+          target = &c.back();
+          continue;
+        }
+      } else {
+        auto key = in.next_key();
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (*key) {
+          target = &c[std::string(**key)];  // the last of repeated keys wins
+          continue;
+        }
+      }
+      open.pop_back();
+    }
   }
-  return {};
 }
 
-JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out) {
+JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out,
+                                 std::size_t max_depth) {
   Json tree;
-  auto r = read_json_text(text, [&](JsonIn& in) { return json_read(in, tree); });
+  auto r = read_json_text(
+      text, [&](JsonIn& in) { return json_read(in, tree); }, max_depth);
   if (!r) return r;
   out = std::move(tree);
   return {};

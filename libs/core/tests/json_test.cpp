@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
+
 using namespace tabrix::core;
+using tabrix::test_support::on_small_stack;
 using Json = nlohmann::json;
 
 namespace {
@@ -57,6 +60,14 @@ Outcomes read_three(std::string_view text, F read) {
   auto cap = json_from_text(text, [](JsonIn& in) { return in.capture_value(); });
   o.buffered = cap ? show(json_from_buffered(*cap, read)) : "capture failed: " + cap.error();
   return o;
+}
+
+std::string nested(std::size_t levels, std::string_view open, std::string_view close) {
+  std::string s;
+  s.reserve(levels * (open.size() + close.size()));
+  for (std::size_t i = 0; i < levels; ++i) s += open;
+  for (std::size_t i = 0; i < levels; ++i) s += close;
+  return s;
 }
 
 JsonResult<std::string> read_rec_text(JsonIn& in) {
@@ -346,27 +357,98 @@ TEST(JsonTextReader, RepeatedKeysInATreeKeepTheLast) {
 }
 
 TEST(JsonTextReader, NestingStopsAt127Levels) {
-  auto nested = [](int levels, std::string_view open, std::string_view close) {
-    std::string s;
-    for (int i = 0; i < levels; ++i) s += open;
-    for (int i = 0; i < levels; ++i) s += close;
-    return s;
-  };
   EXPECT_EQ(parse_error(nested(127, "[", "]")), "ok");
   EXPECT_EQ(parse_error(nested(128, "[", "]")), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(parse_error(nested(127, "{\"k\":", "}").replace(127 * 5, 0, "1")), "ok");
-  // Skipped values count toward the same limit, and a hostile depth fails cleanly.
-  Rec r;
-  auto skipped = [&](int levels) {
-    std::string s = "{\"x\":" + nested(levels, "[", "]") + ",\"a\":1,\"b\":\"\",\"c\":null}";
-    return read_json_text(s, [&](JsonIn& in) { return json_read(in, r); });
-  };
-  EXPECT_TRUE(skipped(126));
-  ASSERT_FALSE(skipped(127));
-  EXPECT_EQ(skipped(127).error(), "recursion limit exceeded at line 1 column 132");
   std::string deep(1'000'000, '[');
   EXPECT_EQ(parse_error(deep), "recursion limit exceeded at line 1 column 128");
-  EXPECT_FALSE(skipped(1'000'000));
+}
+
+TEST(JsonTextReader, SkippedValuesPassAtAnyDepthWithoutRecursion) {
+  Rec r;
+  auto skipped = [&](std::size_t levels) {
+    std::string value = nested(levels, "[{\"k\":", "}]");
+    value.insert(levels * 6, "null");
+    const std::string s = "{\"x\":" + value + ",\"a\":1,\"b\":\"\",\"c\":null}";
+    return read_json_text(s, [&](JsonIn& in) { return json_read(in, r); });
+  };
+  bool shallow = false, deep = false;
+  on_small_stack([&] {
+    shallow = skipped(127).has_value();
+    deep = skipped(500'000).has_value();
+  });
+  EXPECT_TRUE(shallow);
+  EXPECT_TRUE(deep);
+  // Still read for syntax, down to the bottom.
+  auto broken = read_json_text("{\"x\":" + nested(300, "[", "]").insert(300, "1,") + "}",
+                               [&](JsonIn& in) { return json_read(in, r); });
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "trailing comma at line 1 column 308");
+}
+
+TEST(JsonTextReader, CapturedValuesCountTheirLevelsWhereTheyStand) {
+  // {"x":<value>}: the value is taken at the second level and read again afterwards.
+  auto capture_and_read = [](std::size_t levels, std::size_t max_depth) -> std::string {
+    const std::string text = "{\"x\":" + nested(levels, "[", "]") + "}";
+    Json tree;
+    auto r = read_json_text(
+        text,
+        [&](JsonIn& in) -> JsonResult<void> {
+          if (auto b = in.begin_object(); !b) return b;
+          if (auto k = in.next_key(); !k) return std::unexpected(k.error());
+          auto c = in.capture_value();
+          if (!c) return std::unexpected(c.error());
+          if (auto v = read_json_buffered(*c, [&](JsonIn& b) { return json_read(b, tree); }); !v)
+            return v;
+          auto end = in.next_key();
+          if (!end) return std::unexpected(end.error());
+          return {};
+        },
+        max_depth);
+    return r ? "ok" : r.error();
+  };
+  EXPECT_EQ(capture_and_read(126, kJsonMaxDepth), "ok");
+  EXPECT_EQ(capture_and_read(127, kJsonMaxDepth), "recursion limit exceeded at line 1 column 132");
+  // A raised limit goes with the captured value into its second reading.
+  EXPECT_EQ(capture_and_read(999, 1000), "ok");
+  EXPECT_EQ(capture_and_read(1000, 1000), "recursion limit exceeded at line 1 column 1005");
+}
+
+TEST(JsonTextReader, CallersMayRaiseTheLimit) {
+  Json tree;
+  EXPECT_TRUE(parse_json_tree(nested(1000, "[", "]"), tree, 1000));
+  auto over = parse_json_tree(nested(1001, "[", "]"), tree, 1000);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "recursion limit exceeded at line 1 column 1001");
+
+  // Without a limit, building the tree must not recurse either.
+  const std::size_t levels = 200'000;
+  const std::string text = nested(levels, "{\"k\":[", "]}");
+  JsonResult<void> r;
+  on_small_stack([&] { r = parse_json_tree(text, tree, kJsonNoDepthLimit); });
+  ASSERT_TRUE(r) << r.error();
+  const Json* node = &tree;
+  std::size_t depth = 0;
+  while (node->is_object()) {
+    node = &(*node)["k"];
+    ASSERT_TRUE(node->is_array());
+    ++depth;
+    if (node->empty()) break;
+    node = &node->front();
+  }
+  EXPECT_EQ(depth, levels);
+
+  // A tree is read with the limit its caller gives.
+  Json deep_tree = 1;
+  for (int i = 0; i < 300; ++i) deep_tree = Json::array({std::move(deep_tree)});
+  Json copy;
+  auto read_any = [&](std::size_t max_depth) {
+    return read_json_tree(
+        deep_tree, [&](JsonIn& in) { return json_read(in, copy); }, max_depth);
+  };
+  EXPECT_EQ(read_any(kJsonMaxDepth).error(), "recursion limit exceeded");
+  ASSERT_TRUE(read_any(300));
+  EXPECT_EQ(copy, deep_tree);
 }
 
 TEST(JsonTextReader, CaptureKeepsTheRawTextOfOneValue) {

@@ -209,8 +209,9 @@ JsonResult<std::size_t> read_unit_variant(JsonIn& in, std::span<const std::strin
   return found;
 }
 
-JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read) {
-  auto r = core::read_json_text(text, read);
+JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read,
+                                  std::size_t max_depth) {
+  auto r = core::read_json_text(text, read, max_depth);
   if (!r) return std::unexpected(with_system_wording(std::move(r.error())));
   return {};
 }

@@ -151,13 +151,12 @@ TEST(RecordRead, UnknownKeysAreSkippedWithTheirValues) {
   // A skipped value is still read for syntax.
   EXPECT_EQ(error_of<Pic>(R"({"q":[1,],"mime":"a"})"), "trailing comma at line 1 column 9");
 
-  // Far deeper than any stack would survive by recursion: the reader passes over it with a
-  // loop and comes back with an answer rather than crashing.
+  // Far deeper than any stack would survive by recursion, and past the nesting limit: a
+  // skipped value is passed over with a loop at any depth.
   const std::string hostile = R"({"mime":"a","x":)" + nested(1'000'000) + "}";
   auto r = record_from_text<Pic>(hostile);
-  if (!r) {
-    EXPECT_TRUE(r.error().starts_with("recursion limit exceeded")) << r.error();
-  }
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->mime, "a");
 }
 
 TEST(RecordRead, PositionalForm) {
@@ -275,6 +274,12 @@ TEST(RecordRead, NestingLimit) {
   };
   EXPECT_EQ(in_record(126), "ok");
   EXPECT_EQ(in_record(127), "recursion limit exceeded at line 1 column 135");
+
+  // A record that carries formula trees reads its text with a raised limit.
+  EXPECT_TRUE(read_record_text(nested(1000), read_nest, 1000));
+  auto over = read_record_text(nested(1001), read_nest, 1000);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "recursion limit exceeded at line 1 column 1001");
 }
 
 TEST(RecordRead, EnumerationsByVariantName) {

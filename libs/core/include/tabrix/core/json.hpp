@@ -40,8 +40,13 @@ template <class T>
 using JsonResult = std::expected<T, std::string>;
 
 // Nesting allowed for objects and arrays together; the next level is refused with
-// "recursion limit exceeded". Keeps readers of hostile input off the end of the stack.
-inline constexpr int kJsonMaxDepth = 127;
+// "recursion limit exceeded". Keeps record readers that recurse per level (a value inside
+// an array inside a value) off the end of the stack on hostile input. A value passed over
+// with `skip_value` costs nothing: the inputs walk it without recursion at any depth.
+inline constexpr std::size_t kJsonMaxDepth = 127;
+// For readers that never recurse per level (formula trees, whose operator chains nest
+// thousands deep): the inputs themselves keep no per-level stack that could overflow.
+inline constexpr std::size_t kJsonNoDepthLimit = SIZE_MAX;
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -248,27 +253,35 @@ struct JsonScalar {
 };
 
 // A value captured whole for a second read (see `read_json_buffered`). Borrowed: valid as
-// long as the text or tree it was taken from.
+// long as the text or tree it was taken from. It carries the nesting still allowed where it
+// was taken, so that reading it again counts levels as reading it in place would have.
 class JsonCapture {
  public:
   JsonCapture() = default;
-  static JsonCapture of_text(std::string_view json) noexcept {
+  static JsonCapture of_text(std::string_view json,
+                             std::size_t max_depth = kJsonMaxDepth) noexcept {
     JsonCapture c;
     c.text_ = json;
+    c.max_depth_ = max_depth;
     return c;
   }
-  static JsonCapture of_tree(const nlohmann::json& node) noexcept {
+  static JsonCapture of_tree(const nlohmann::json& node,
+                             std::size_t max_depth = kJsonMaxDepth) noexcept {
     JsonCapture c;
     c.tree_ = &node;
+    c.max_depth_ = max_depth;
     return c;
   }
   // The raw JSON text of a value captured from text input; empty for one from a tree.
   std::string_view text() const noexcept { return text_; }
   const nlohmann::json* tree() const noexcept { return tree_; }
+  // Levels the value may open when it is read again.
+  std::size_t max_depth() const noexcept { return max_depth_; }
 
  private:
   std::string_view text_;
   const nlohmann::json* tree_ = nullptr;
+  std::size_t max_depth_ = kJsonMaxDepth;
 };
 
 // A pull reader positioned at a JSON value. Every value that is begun must be finished:
@@ -298,9 +311,10 @@ class JsonIn {
   // The view is valid until the next call on this input.
   virtual JsonResult<std::optional<std::string_view>> next_key() = 0;
 
-  // Passes over the next value, whatever it is. Never recurses.
+  // Passes over the next value, whatever it is and however deeply it nests (the nesting
+  // limit is for values that are read). Never recurses.
   virtual JsonResult<void> skip_value() = 0;
-  // Takes the next value whole for a second read.
+  // Takes the next value whole for a second read; its levels count toward the limit.
   virtual JsonResult<JsonCapture> capture_value() = 0;
 
   // A syntax-level refusal at the current place (text input notes where it is).
@@ -502,18 +516,24 @@ JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name, JsonFi
 // Reads one JSON text holding exactly one value (surrounding white space allowed; anything
 // after it gives "trailing characters"). Errors end with " at line {} column {}", the
 // place where reading stopped. Text that is not valid UTF-8 inside a string is refused.
-JsonResult<void> read_json_text(std::string_view text, JsonReadFn read);
-// Reads a document tree. A tree deeper than `kJsonMaxDepth` is refused as text would be.
-JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read);
-// Reads a captured value again.
+// Arrays and objects read (not skipped) may nest `max_depth` levels; a caller raises it
+// only for a reader that never recurses per level.
+JsonResult<void> read_json_text(std::string_view text, JsonReadFn read,
+                                std::size_t max_depth = kJsonMaxDepth);
+// Reads a document tree, refusing more nesting than `max_depth` as text would.
+JsonResult<void> read_json_tree(const nlohmann::json& tree, JsonReadFn read,
+                                std::size_t max_depth = kJsonMaxDepth);
+// Reads a captured value again, with the nesting still allowed where it was captured.
 JsonResult<void> read_json_buffered(const JsonCapture& capture, JsonReadFn read);
 
 // --- Document trees ---------------------------------------------------------------------
 
 // Any JSON value into a document tree (the last of repeated keys wins).
 JsonResult<void> json_read(JsonIn& in, nlohmann::json& out);
-// JSON text into a document tree, with this reader's checks and error texts.
-JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out);
+// JSON text into a document tree, with this reader's checks and error texts. Built without
+// recursion, so any `max_depth` is safe.
+JsonResult<void> parse_json_tree(std::string_view text, nlohmann::json& out,
+                                 std::size_t max_depth = kJsonMaxDepth);
 // A document tree as text through `w`: members in the tree's (ascending) order, numbers in
 // the writer's exact text. A non-finite number fails the writer.
 void json_write_tree(JsonWriter& w, const nlohmann::json& tree);
@@ -523,9 +543,9 @@ template <class F>
 using ReadResult = std::invoke_result_t<F&, JsonIn&>;
 
 template <class F, class Entry, class Source>
-ReadResult<F> run_typed(Entry entry, const Source& source, F& read) {
+ReadResult<F> run_typed(Entry entry, const Source& source, F& read, std::size_t max_depth) {
   std::optional<ReadResult<F>> result;
-  auto status = entry(source, [&](JsonIn& in) -> JsonResult<void> {
+  auto status = entry(source, max_depth, [&](JsonIn& in) -> JsonResult<void> {
     result.emplace(read(in));
     if (!*result) return std::unexpected(result->error());
     return {};
@@ -539,21 +559,24 @@ ReadResult<F> run_typed(Entry entry, const Source& source, F& read) {
 // overload of a default-constructible T.
 template <class F>
 requires std::is_invocable_v<F&, JsonIn&> json_detail::ReadResult<F> json_from_text(
-    std::string_view text, F&& read) {
-  return json_detail::run_typed(
-      [](std::string_view t, JsonReadFn fn) { return read_json_text(t, fn); }, text, read);
+    std::string_view text, F&& read, std::size_t max_depth = kJsonMaxDepth) {
+  return json_detail::run_typed([](std::string_view t, std::size_t depth,
+                                   JsonReadFn fn) { return read_json_text(t, fn, depth); },
+                                text, read, max_depth);
 }
 template <class F>
 requires std::is_invocable_v<F&, JsonIn&> json_detail::ReadResult<F> json_from_tree(
-    const nlohmann::json& tree, F&& read) {
-  return json_detail::run_typed(
-      [](const nlohmann::json& t, JsonReadFn fn) { return read_json_tree(t, fn); }, tree, read);
+    const nlohmann::json& tree, F&& read, std::size_t max_depth = kJsonMaxDepth) {
+  return json_detail::run_typed([](const nlohmann::json& t, std::size_t depth,
+                                   JsonReadFn fn) { return read_json_tree(t, fn, depth); },
+                                tree, read, max_depth);
 }
 template <class F>
 requires std::is_invocable_v<F&, JsonIn&> json_detail::ReadResult<F> json_from_buffered(
     const JsonCapture& capture, F&& read) {
   return json_detail::run_typed(
-      [](const JsonCapture& c, JsonReadFn fn) { return read_json_buffered(c, fn); }, capture, read);
+      [](const JsonCapture& c, std::size_t, JsonReadFn fn) { return read_json_buffered(c, fn); },
+      capture, read, capture.max_depth());
 }
 
 template <class T>

@@ -33,7 +33,8 @@
 // fails as an invalid type.
 //
 // Nesting: every array and object read enters one level; the 128th level fails with
-// "recursion limit exceeded" (the inputs count it).
+// "recursion limit exceeded" (the inputs count it). A value under an undeclared key is
+// skipped at any depth.
 
 #include <array>
 #include <concepts>
@@ -350,8 +351,11 @@ JsonResult<std::size_t> read_unit_variant(JsonIn& in, std::span<const std::strin
 
 // Reads one record from a complete JSON text held in memory: white space around it is
 // allowed, anything else after it fails with "trailing characters". Failures end with
-// " at line {line} column {column}", the place where reading stopped.
-JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read);
+// " at line {line} column {column}", the place where reading stopped. A record that carries
+// formula trees raises `max_depth` (their readers never recurse per level), so that every
+// tree the system writes reads back.
+JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read,
+                                  std::size_t max_depth = core::kJsonMaxDepth);
 // The same from an already parsed document tree (no position is added).
 JsonResult<void> read_record_tree(const nlohmann::json& tree, core::JsonReadFn read);
 
