@@ -57,6 +57,12 @@ Formula Formula::from_saved(SavedFormula saved) {
   return f;
 }
 
+Formula Formula::with_tree(Shared<formula::Expr> tree) const {
+  Formula f = *this;
+  f.expr_ = std::move(tree);
+  return f;
+}
+
 std::optional<formula::Expr> Formula::parse_text() const {
   auto parsed = formula::parse_top(text_);
   if (!parsed) return std::nullopt;

@@ -106,6 +106,21 @@ TEST(CellRecordFormula, FromTreeKeepsTheTreeAsGiven) {
   EXPECT_EQ(*f.expr(), tree);
 }
 
+TEST(CellRecordFormula, WithTreeKeepsEverythingElse) {
+  Formula f = Formula::from_saved(SavedFormula{"1+1", core::RangeRef::cell({2, 2}), false, true});
+  auto tree = Shared<formula::Expr>::make(*formula::parse_top("2*3"));
+  Formula g = f.with_tree(tree);
+  EXPECT_EQ(g.text(), "1+1");
+  EXPECT_TRUE(g.held_expr().same(tree));
+  EXPECT_EQ(g.array, f.array);
+  EXPECT_TRUE(g.dynamic);
+  EXPECT_FALSE(g == f);  // a different tree makes a different formula
+  Formula none = f.with_tree({});
+  EXPECT_FALSE(none.held_expr());
+  EXPECT_TRUE(none.expr());  // the text still parses on demand
+  EXPECT_TRUE(f.held_expr());
+}
+
 TEST(CellRecordFormula, EqualityTakesEveryField) {
   const Formula base = Formula::make("A1+1");
   EXPECT_EQ(base, Formula::make("A1+1"));

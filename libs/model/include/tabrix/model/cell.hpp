@@ -62,6 +62,11 @@ class Formula {
   static Formula from_expr(formula::Expr tree);
   // Keeps the stored text exactly; holds the tree when that text parses.
   static Formula from_saved(SavedFormula saved);
+  // The same formula holding `tree` (or no tree, for an empty handle) in place of its own:
+  // a snapshot brings back the trees a workbook had, whatever its texts parse to today.
+  // The tree must come from the parser or from a reader that applies the parser's nesting
+  // limit, since evaluation walks it recursively.
+  Formula with_tree(core::Shared<formula::Expr> tree) const;
 
   const std::string& text() const noexcept { return text_; }
   // The tree parsed when the formula was made; an empty handle when there is none.
