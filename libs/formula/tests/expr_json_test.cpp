@@ -1,7 +1,6 @@
 #include "tabrix/formula/expr_json.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <functional>
@@ -10,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "small_stack.hpp"
 #include "tabrix/core/json.hpp"
 #include "tabrix/formula/parser.hpp"
 #include "tabrix/formula/print.hpp"
 
 namespace tabrix::formula {
 namespace {
+
+using test_support::on_small_stack;
 
 Anchor at(std::uint32_t row, std::uint32_t col, bool row_abs = false, bool col_abs = false) {
   return Anchor{row, col, row_abs, col_abs};
@@ -54,21 +56,6 @@ std::string refusal(std::string_view json) {
   const std::string& m = r.error();
   const auto at = m.rfind(" at line ");
   return at == std::string::npos ? m : m.substr(0, at);
-}
-
-// Runs `body` on a thread whose stack is far too small for recursion per node.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* p) -> void* {
-    (*static_cast<std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
 }
 
 std::string repeat(std::string_view s, int n) {
@@ -272,11 +259,12 @@ TEST(ExprJsonRead, UnknownMembersAreSkippedWhateverTheyHold) {
                              R"(,"col":3,"row_abs":false,"col_abs":false}}}})";
     EXPECT_EQ(expr_from_json(json), want) << x;
   }
-  // A skipped value is walked, not recursed into, and still has a bottom.
-  const std::string too_deep = repeat("[", 200) + repeat("]", 200);
-  std::string r;
-  on_small_stack([&] { r = refusal(R"({"Ref":{"sheet":"Current","zz":)" + too_deep + "}}"); });
-  EXPECT_EQ(r, "recursion limit exceeded");
+  // A skipped value is walked, not recursed into, however deep it goes.
+  const std::string very_deep = R"({"Ref":{"sheet":"Current","zz":)" + repeat("[", 1'000'000) +
+                                repeat("]", 1'000'000) + R"(,"kind":{"Cell":[0,3,false,false]}}})";
+  core::JsonResult<Expr> skipped;
+  on_small_stack([&] { skipped = expr_from_json(very_deep); });
+  EXPECT_EQ(skipped, want);
   EXPECT_EQ(refusal(R"({"Ref":{"sheet":"Current","kind":{"Cell":[0,0,false,false]},)"
                     R"("kind":{"Cell":[0,0,false,false]}}})"),
             "duplicate field `kind`");

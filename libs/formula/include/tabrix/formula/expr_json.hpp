@@ -52,7 +52,9 @@ void write_entry_tree(core::JsonWriter& w, const core::Shared<Expr>& tree);
 
 // --- Reading ------------------------------------------------------------------------------
 // Each reads one value at the input's position and leaves the position just behind it.
-// The first failure ends the read; no partial tree is returned.
+// The first failure ends the read; no partial tree is returned. The tree reader never
+// recurses along the tree, so a text that carries trees is read with the nesting limit
+// lifted (`core::kJsonNoDepthLimit`); with the general limit a long chain would be refused.
 
 core::JsonResult<Expr> read_expr(core::JsonIn& in);
 // A tree of its own in a new shared block, as a cell entry's formula holds it.
