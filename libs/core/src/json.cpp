@@ -838,7 +838,7 @@ class TextIn final : public JsonIn {
   JsonResult<void> literal(std::string_view word) {
     for (char c : word) {
       if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a value"));
-      if (*p_ != c) return std::unexpected(error_at(p_, "invalid literal"));
+      if (*p_ != c) return std::unexpected(error_at(p_, "expected ident"));
       ++p_;
     }
     return {};
@@ -917,7 +917,7 @@ JsonResult<std::string_view> TextIn::parse_string() {
     }
     if (c >= 0x80) {
       const Utf8Char u = utf8_decode(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
-      if (u.length == 0) return std::unexpected(error_at(p_, "invalid UTF-8 in string"));
+      if (u.length == 0) return std::unexpected(error_at(p_, "invalid unicode code point"));
       p_ += u.length;
       continue;
     }
@@ -983,13 +983,17 @@ JsonResult<void> TextIn::parse_escape(std::string& out) {
   auto first = hex4();
   if (!first) return std::unexpected(std::move(first.error()));
   std::uint32_t code = *first;
+  // An unpaired surrogate has no UTF-8 form. A trailing one met first is worded like a
+  // leading one left alone: the system has one text for both.
   if (code >= 0xDC00 && code <= 0xDFFF)
-    return std::unexpected(error_after(p_, "lone trailing surrogate in hex escape"));
+    return std::unexpected(error_after(p_, "lone leading surrogate in hex escape"));
   if (code >= 0xD800 && code <= 0xDBFF) {
-    // Text must stay valid UTF-8, so a leading surrogate needs its partner right here.
-    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
-      return std::unexpected(error_after(p_, "lone leading surrogate in hex escape"));
-    p_ += 2;
+    // Its partner must follow at once, as a second hex escape.
+    for (const char c : {'\\', 'u'}) {
+      if (p_ == end_) return std::unexpected(error_at(end_, "EOF while parsing a string"));
+      if (*p_ != c) return std::unexpected(error_after(p_, "unexpected end of hex escape"));
+      ++p_;
+    }
     auto second = hex4();
     if (!second) return std::unexpected(std::move(second.error()));
     if (*second < 0xDC00 || *second > 0xDFFF)
@@ -1514,51 +1518,60 @@ JsonResult<std::size_t> read_json_variant_identifier(JsonIn& in,
   return find_variant(*s, names);
 }
 
-JsonResult<std::size_t> read_json_unit_variant(JsonIn& in,
-                                               std::span<const std::string_view> names) {
+JsonResult<void> read_json_variant(JsonIn& in, std::span<const std::string_view> names,
+                                   JsonVariantFn on_variant) {
   auto t = in.peek();
   if (!t) return std::unexpected(std::move(t.error()));
   if (*t == JsonType::String) {
     auto s = in.take_scalar();
     if (!s) return std::unexpected(std::move(s.error()));
-    return find_variant(s->text, names);
+    auto index = find_variant(s->text, names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return on_variant(*index, nullptr);
   }
-  const bool text = in.input_kind() == JsonInputKind::Text;
-  if (*t != JsonType::Object) {
-    if (text) return std::unexpected(in.syntax_error("expected string or map"));
-    return std::unexpected(json_invalid_type(in, "string or map"));
-  }
-  static constexpr std::string_view kSingleKey = "map with a single key";
-  if (auto r = in.begin_object(); !r) return std::unexpected(std::move(r.error()));
-  auto key = in.next_key();
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (!*key) {
-    if (text) return std::unexpected(in.syntax_error("expected map with a single key"));
-    return std::unexpected(json_invalid_value("map", kSingleKey));
-  }
-  if (text) {
-    // Text is read once: the name is judged before its value, and a second key is a
-    // syntax error where it stands.
-    auto idx = find_variant(**key, names);
-    if (!idx) return idx;
-    if (auto r = read_json_null(in); !r) return std::unexpected(std::move(r.error()));
+  if (in.input_kind() == JsonInputKind::Text) {
+    // Text is read once: the name is judged before its content, and whatever stands where
+    // the name or the end of the object should be is refused there.
+    if (*t != JsonType::Object) return std::unexpected(in.syntax_error("expected value"));
+    if (auto r = in.begin_object(); !r) return r;
+    auto key = in.next_key();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) return std::unexpected(in.syntax_error("expected value"));
+    auto index = find_variant(**key, names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    if (auto r = on_variant(*index, &in); !r) return r;
     auto more = in.next_key();
     if (!more) return std::unexpected(std::move(more.error()));
-    if (*more) return std::unexpected(in.syntax_error("expected map with a single key"));
-    return idx;
+    if (*more) return std::unexpected(in.syntax_error("expected value"));
+    return {};
   }
   // A tree (or a captured value) is judged by its size first, like any map.
+  static constexpr std::string_view kSingleKey = "map with a single key";
+  if (*t != JsonType::Object) return std::unexpected(json_invalid_type(in, "string or map"));
+  if (auto r = in.begin_object(); !r) return r;
+  auto key = in.next_key();
+  if (!key) return std::unexpected(std::move(key.error()));
+  if (!*key) return std::unexpected(json_invalid_value("map", kSingleKey));
   const std::string name(**key);
-  auto value = in.capture_value();
-  if (!value) return std::unexpected(std::move(value.error()));
+  auto content = in.capture_value();
+  if (!content) return std::unexpected(std::move(content.error()));
   auto more = in.next_key();
   if (!more) return std::unexpected(std::move(more.error()));
   if (*more) return std::unexpected(json_invalid_value("map", kSingleKey));
-  auto idx = find_variant(name, names);
-  if (!idx) return idx;
-  if (auto r = read_json_buffered(*value, [](JsonIn& v) { return read_json_null(v); }); !r)
-    return std::unexpected(std::move(r.error()));
-  return idx;
+  auto index = find_variant(name, names);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return read_json_buffered(*content, [&](JsonIn& c) { return on_variant(*index, &c); });
+}
+
+JsonResult<std::size_t> read_json_unit_variant(JsonIn& in,
+                                               std::span<const std::string_view> names) {
+  std::size_t found = 0;
+  auto r = read_json_variant(in, names, [&found](std::size_t index, JsonIn* content) {
+    found = index;
+    return content ? read_json_null(*content) : JsonResult<void>{};
+  });
+  if (!r) return std::unexpected(std::move(r.error()));
+  return found;
 }
 
 // ---------------------------------------------------------------------------------------

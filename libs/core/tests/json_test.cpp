@@ -288,7 +288,8 @@ TEST(JsonTextReader, SyntaxErrorsCarryLineAndColumn) {
       {"-x", "invalid number at line 1 column 2"},
       {"+1", "expected value at line 1 column 1"},
       {"nul", "EOF while parsing a value at line 1 column 3"},
-      {"[trux]", "invalid literal at line 1 column 5"},
+      {"[trux]", "expected ident at line 1 column 5"},
+      {"nulL", "expected ident at line 1 column 4"},
       {"{\n  \"a\": [1,\n    x]\n}", "expected value at line 3 column 5"},
       {"\"abc", "EOF while parsing a string at line 1 column 4"},
       {"\"a\x01\"",
@@ -304,16 +305,22 @@ TEST(JsonTextReader, SyntaxErrorsCarryLineAndColumn) {
 
 TEST(JsonTextReader, InvalidUtf8AndLoneSurrogatesAreRefusedWhereTheyEnter) {
   const std::pair<std::string, const char*> cases[] = {
-      {"\"ab\xFF\"", "invalid UTF-8 in string at line 1 column 4"},
-      {"[\"\xC0\xAF\"]", "invalid UTF-8 in string at line 1 column 3"},
-      {"\"\xED\xA0\x80\"", "invalid UTF-8 in string at line 1 column 2"},
-      {"\"\xF4\x90\x80\x80\"", "invalid UTF-8 in string at line 1 column 2"},
-      {"\"\xE2\x82\"", "invalid UTF-8 in string at line 1 column 2"},
-      {"{\"k\xFF\":1}", "invalid UTF-8 in string at line 1 column 4"},
-      {"{\"skipped\":[\"\xFF\"],\"x\":1}", "invalid UTF-8 in string at line 1 column 14"},
-      {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 7"},
+      {"\"ab\xFF\"", "invalid unicode code point at line 1 column 4"},
+      {"[\"\xC0\xAF\"]", "invalid unicode code point at line 1 column 3"},
+      {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xE2\x82\"", "invalid unicode code point at line 1 column 2"},
+      {"{\"k\xFF\":1}", "invalid unicode code point at line 1 column 4"},
+      {"{\"skipped\":[\"\xFF\"],\"x\":1}", "invalid unicode code point at line 1 column 14"},
+      // A leading surrogate needs a second escape at once, and that one must be trailing.
+      {"\"\\ud800\"", "unexpected end of hex escape at line 1 column 7"},
+      {"\"\\ud800x\\udc00\"", "unexpected end of hex escape at line 1 column 7"},
+      {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 8"},
+      {"\"\\ud800", "EOF while parsing a string at line 1 column 7"},
       {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-      {"\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 7"},
+      {"\"\\ud800\\ud800\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      // A trailing one alone has the same words.
+      {"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(parse_error(text), error) << text;
@@ -610,15 +617,16 @@ TEST(JsonRecordReader, UnitVariantsAsNameOrSingleKeyMap) {
        "error: unknown variant `1904`, expected `D1900` or `D1904`"},
       {R"({"D1900":1})", "error: invalid type: integer `1`, expected unit at line 1 column 10",
        "error: invalid type: integer `1`, expected unit"},
-      {R"({})", "error: expected map with a single key at line 1 column 2",
+      {R"({})", "error: expected value at line 1 column 2",
        "error: invalid value: map, expected map with a single key"},
-      {R"({"D1900":null,"D1904":null})",
-       "error: expected map with a single key at line 1 column 23",
+      {R"({"D1900":null,"D1904":null})", "error: expected value at line 1 column 23",
        "error: invalid value: map, expected map with a single key"},
-      {R"(1904)", "error: expected string or map at line 1 column 1",
+      {R"(1904)", "error: expected value at line 1 column 1",
        "error: invalid type: integer `1904`, expected string or map"},
-      {R"([])", "error: expected string or map at line 1 column 1",
+      {R"([])", "error: expected value at line 1 column 1",
        "error: invalid type: sequence, expected string or map"},
+      {R"(null)", "error: expected value at line 1 column 1",
+       "error: invalid type: null, expected string or map"},
   };
   for (const auto& c : cases) {
     auto o = read_three(c.text, variant);

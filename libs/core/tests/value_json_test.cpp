@@ -307,17 +307,16 @@ TEST(ValueJsonRead, WhereTheInputsDiffer) {
        "error: trailing characters at line 1 column 40",
        "error: invalid length 4, expected fewer elements in array",
        "error: invalid length 4, expected 3 elements in sequence"},
-      {R"({"t":{},"v":1})", "error: expected map with a single key at line 1 column 8",
+      {R"({"t":{},"v":1})", "error: expected value at line 1 column 8",
        "error: invalid value: map, expected map with a single key",
        "error: invalid value: map, expected map with a single key"},
-      {R"({"t":{"Number":null,"Text":null},"v":1})",
-       "error: expected map with a single key at line 1 column 28",
+      {R"({"t":{"Number":null,"Text":null},"v":1})", "error: expected value at line 1 column 28",
        "error: invalid value: map, expected map with a single key",
        "error: invalid value: map, expected map with a single key"},
-      {R"({"t":5,"v":1})", "error: expected string or map at line 1 column 6",
+      {R"({"t":5,"v":1})", "error: expected value at line 1 column 6",
        "error: invalid type: integer `5`, expected string or map",
        "error: invalid type: integer `5`, expected string or map"},
-      {R"({"t":"Error","v":["NA"]})", "error: expected string or map at line 1 column 18",
+      {R"({"t":"Error","v":["NA"]})", "error: expected value at line 1 column 18",
        "error: invalid type: sequence, expected string or map",
        "error: invalid type: sequence, expected string or map"},
   };
@@ -365,12 +364,12 @@ TEST(ValueJsonRead, NestedArraysStopAtTheDepthLimit) {
 
 TEST(ValueJsonRead, TextThatIsNotUtf8NeverBecomesAValue) {
   const std::pair<std::string, const char*> cases[] = {
-      {"{\"t\":\"Text\",\"v\":\"a\xFF\"}", "invalid UTF-8 in string at line 1 column 19"},
-      {"{\"t\":\"Text\",\"v\":\"\xED\xB0\x80\"}", "invalid UTF-8 in string at line 1 column 18"},
+      {"{\"t\":\"Text\",\"v\":\"a\xFF\"}", "invalid unicode code point at line 1 column 19"},
+      {"{\"t\":\"Text\",\"v\":\"\xED\xB0\x80\"}", "invalid unicode code point at line 1 column 18"},
       {"{\"t\":\"Text\",\"v\":\"\\udc00x\"}",
-       "lone trailing surrogate in hex escape at line 1 column 23"},
-      {"{\"v\":\"\xC0\x80\",\"t\":\"Text\"}", "invalid UTF-8 in string at line 1 column 7"},
-      {"[\"Text\",\"ok\xF8\"]", "invalid UTF-8 in string at line 1 column 12"},
+       "lone leading surrogate in hex escape at line 1 column 23"},
+      {"{\"v\":\"\xC0\x80\",\"t\":\"Text\"}", "invalid unicode code point at line 1 column 7"},
+      {"[\"Text\",\"ok\xF8\"]", "invalid unicode code point at line 1 column 12"},
   };
   for (const auto& [text, error] : cases)
     EXPECT_EQ(show(value_from_json(text)), std::string("error: ") + error);

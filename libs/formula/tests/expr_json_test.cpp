@@ -328,8 +328,10 @@ TEST(ExprJsonRead, RefusalsNameWhatWasWrong) {
       {R"({"Paren":{"Number":1})", "EOF while parsing an object"},
       {R"("Missing" "Missing")", "trailing characters"},
       {R"({"Text":"\x"})", "invalid escape"},
-      {"{\"Text\":\"\xC3\"}", "invalid UTF-8 in string"},
-      {R"({"Text":"\ud800"})", "lone leading surrogate in hex escape"},
+      {"{\"Text\":\"\xC3\"}", "invalid unicode code point"},
+      {R"({"Text":"\ud800"})", "unexpected end of hex escape"},
+      {R"({"Text":"\udc00"})", "lone leading surrogate in hex escape"},
+      {R"({"Bool":tru})", "expected ident"},
       {R"({"Number":01})", "invalid number"},
       {"", "EOF while parsing a value"},
   };

@@ -9,8 +9,6 @@ namespace tabrix::model {
 
 namespace {
 
-using core::JsonInputKind;
-
 JsonResult<void> read_positional(JsonIn& in, std::span<const FieldRef> fields,
                                  std::string_view prefix, std::string_view name) {
   if (auto r = in.begin_array(); !r) return r;
@@ -62,32 +60,6 @@ JsonResult<void> read_object(JsonIn& in, std::span<const FieldRef> fields) {
     if (!seen(i) && fields[i].presence == Presence::Required)
       return std::unexpected(core::json_missing_field(fields[i].key));
   return {};
-}
-
-JsonResult<std::size_t> find_variant(std::string_view name,
-                                     std::span<const std::string_view> names) {
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return i;
-  return std::unexpected(core::json_unknown_variant(name, names));
-}
-
-// The system's own wording for a few syntax failures the text input words differently.
-// Only whole messages are replaced; the position that follows them stays.
-std::string with_system_wording(std::string error) {
-  static constexpr std::pair<std::string_view, std::string_view> kWording[] = {
-      {"invalid literal", "expected ident"},
-      {"lone trailing surrogate in hex escape", "lone leading surrogate in hex escape"},
-      {"invalid UTF-8 in string", "invalid unicode code point"},
-      {"expected string or map", "expected value"},
-      {"expected map with a single key", "expected value"},
-  };
-  static constexpr std::string_view kAt = " at line ";
-  const std::string_view e = error;
-  for (const auto& [from, to] : kWording) {
-    if (e.size() > from.size() && e.starts_with(from) && e.substr(from.size()).starts_with(kAt))
-      return fmt::format("{}{}", to, e.substr(from.size()));
-  }
-  return error;
 }
 
 }  // namespace
@@ -152,68 +124,9 @@ JsonResult<float> read_f32(JsonIn& in) {
   return static_cast<float>(x);
 }
 
-JsonResult<void> read_variant(JsonIn& in, std::span<const std::string_view> names,
-                              VariantReadFn on_variant) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t == JsonType::String) {
-    auto s = in.take_scalar();
-    if (!s) return std::unexpected(std::move(s.error()));
-    auto index = find_variant(s->text, names);
-    if (!index) return std::unexpected(std::move(index.error()));
-    return on_variant(*index, nullptr);
-  }
-  if (in.input_kind() == JsonInputKind::Text) {
-    // Text is read once, front to back: the name is judged before its content, and
-    // whatever stands where the object should close is a syntax error there.
-    if (*t != JsonType::Object) return std::unexpected(in.syntax_error("expected value"));
-    if (auto r = in.begin_object(); !r) return r;
-    auto key = in.next_key();
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (!*key) return std::unexpected(in.syntax_error("expected value"));
-    auto index = find_variant(**key, names);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (auto r = on_variant(*index, &in); !r) return r;
-    auto more = in.next_key();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (*more) return std::unexpected(in.syntax_error("expected value"));
-    return {};
-  }
-  // A document tree or a captured value is judged as a map first: its size, then the name.
-  static constexpr std::string_view kSingleKey = "map with a single key";
-  if (*t != JsonType::Object) return std::unexpected(core::json_invalid_type(in, "string or map"));
-  if (auto r = in.begin_object(); !r) return r;
-  auto key = in.next_key();
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (!*key) return std::unexpected(core::json_invalid_value("map", kSingleKey));
-  const std::string name(**key);
-  auto content = in.capture_value();
-  if (!content) return std::unexpected(std::move(content.error()));
-  auto more = in.next_key();
-  if (!more) return std::unexpected(std::move(more.error()));
-  if (*more) return std::unexpected(core::json_invalid_value("map", kSingleKey));
-  auto index = find_variant(name, names);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return core::read_json_buffered(*content, [&](JsonIn& c) { return on_variant(*index, &c); });
-}
-
-JsonResult<std::size_t> read_unit_variant(JsonIn& in, std::span<const std::string_view> names) {
-  std::size_t found = 0;
-  auto r =
-      read_variant(in, names, [&found](std::size_t index, JsonIn* content) -> JsonResult<void> {
-        found = index;
-        if (content) return core::read_json_null(*content, "unit");
-        return {};
-      });
-  if (!r) return std::unexpected(std::move(r.error()));
-  return found;
-}
-
 JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read,
                                   std::size_t max_depth) {
-  auto r = core::read_json_text(text, read, max_depth);
-  if (!r) return std::unexpected(with_system_wording(std::move(r.error())));
-  return {};
+  return core::read_json_text(text, read, max_depth);
 }
 
 JsonResult<void> read_record_tree(const nlohmann::json& tree, core::JsonReadFn read) {

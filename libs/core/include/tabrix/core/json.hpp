@@ -421,8 +421,40 @@ JsonResult<void> json_read(JsonIn& in, std::optional<T>& out) {
 
 // --- Unit variants ----------------------------------------------------------------------
 
-// A variant without payload: its name as a string, or an object whose only key is the name
-// and whose value is null. Returns the index of the name in `names`; names compare exactly.
+// A non-owning reference to `JsonResult<void>(std::size_t index, JsonIn* content)`.
+class JsonVariantFn {
+ public:
+  template <class F>
+  requires(!std::same_as<std::remove_cvref_t<F>, JsonVariantFn> &&
+           std::is_invocable_r_v<JsonResult<void>, F&, std::size_t, JsonIn*>) JsonVariantFn(F&& f)
+  noexcept  // NOLINT: implicit on purpose
+      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* o, std::size_t index, JsonIn* content) -> JsonResult<void> {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(index, content);
+        }) {}
+  JsonResult<void> operator()(std::size_t index, JsonIn* content) const {
+    return call_(obj_, index, content);
+  }
+
+ private:
+  void* obj_;
+  JsonResult<void> (*call_)(void*, std::size_t, JsonIn*);
+};
+
+// A variant named by its name: the name as a string, or an object whose only key is the
+// name and whose value is the variant's content. `on_variant(index, content)` gets the
+// name's position in `names` and, for the object form, the input positioned at the content
+// (which it must read whole), or null for the bare string. Names compare exactly; an
+// unknown one gives "unknown variant `{}`, expected {}".
+//
+// Text input is read once, front to back: the name is judged before its content, and any
+// other value, an empty object or a second key is refused where it stands with "expected
+// value". A tree or a captured value is judged as a map first: "invalid type: {}, expected
+// string or map", then "invalid value: map, expected map with a single key".
+JsonResult<void> read_json_variant(JsonIn& in, std::span<const std::string_view> names,
+                                   JsonVariantFn on_variant);
+// A variant without content: the name, or the object form with null as the value
+// ("invalid type: {}, expected unit" otherwise). Returns the index of the name in `names`.
 JsonResult<std::size_t> read_json_unit_variant(JsonIn& in, std::span<const std::string_view> names);
 // The name as a string only ("invalid type: {}, expected variant identifier" otherwise).
 JsonResult<std::size_t> read_json_variant_identifier(JsonIn& in,

@@ -309,25 +309,8 @@ auto field_with(std::string_view key, Presence presence, F read) {
 
 // --- Enumerations -------------------------------------------------------------------------
 
-// A non-owning reference to `JsonResult<void>(std::size_t, JsonIn*)`.
-class VariantReadFn {
- public:
-  template <class F>
-  requires(!std::same_as<std::remove_cvref_t<F>, VariantReadFn> &&
-           std::is_invocable_r_v<JsonResult<void>, F&, std::size_t, JsonIn*>) VariantReadFn(F&& f)
-  noexcept  // NOLINT: implicit on purpose
-      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* o, std::size_t index, JsonIn* content) -> JsonResult<void> {
-          return (*static_cast<std::remove_reference_t<F>*>(o))(index, content);
-        }) {}
-  JsonResult<void> operator()(std::size_t index, JsonIn* content) const {
-    return call_(obj_, index, content);
-  }
-
- private:
-  void* obj_;
-  JsonResult<void> (*call_)(void*, std::size_t, JsonIn*);
-};
+// A non-owning reference to `JsonResult<void>(std::size_t index, JsonIn* content)`.
+using VariantReadFn = core::JsonVariantFn;
 
 // An enumeration identified by variant name: the name as a JSON string, or an object whose
 // one key is the name and whose value is the variant's content. `on_variant(index, content)`
@@ -339,13 +322,18 @@ class VariantReadFn {
 // second key with "expected value"; a document tree or a captured value refuses them with
 // "invalid type: {}, expected string or map" and "invalid value: map, expected map with a
 // single key".
-JsonResult<void> read_variant(JsonIn& in, std::span<const std::string_view> names,
-                              VariantReadFn on_variant);
+inline JsonResult<void> read_variant(JsonIn& in, std::span<const std::string_view> names,
+                                     VariantReadFn on_variant) {
+  return core::read_json_variant(in, names, on_variant);
+}
 
 // An enumeration whose variants carry no content: the bare name, or the object form with
 // null as the value ("invalid type: {}, expected unit" otherwise). Returns the index of the
 // name in `names`.
-JsonResult<std::size_t> read_unit_variant(JsonIn& in, std::span<const std::string_view> names);
+inline JsonResult<std::size_t> read_unit_variant(JsonIn& in,
+                                                 std::span<const std::string_view> names) {
+  return core::read_json_unit_variant(in, names);
+}
 
 // --- Entry points -------------------------------------------------------------------------
 
