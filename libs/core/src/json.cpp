@@ -294,7 +294,8 @@ void JsonWriter::key(std::string_view name) {
     char buf[72];
     std::size_t n = 0;
     buf[n++] = '"';
-    std::memcpy(buf + n, name.data(), name.size());
+    // An empty view may hold a null pointer, which memcpy must never get.
+    if (!name.empty()) std::memcpy(buf + n, name.data(), name.size());
     n += name.size();
     buf[n++] = '"';
     buf[n++] = ':';
@@ -312,7 +313,8 @@ void JsonWriter::string(std::string_view s) {
   if (s.size() <= 256 && plain_text(s) == Plain::Yes) {
     char buf[260];
     buf[0] = '"';
-    std::memcpy(buf + 1, s.data(), s.size());
+    // An empty view may hold a null pointer, which memcpy must never get.
+    if (!s.empty()) std::memcpy(buf + 1, s.data(), s.size());
     buf[s.size() + 1] = '"';
     emit(std::string_view(buf, s.size() + 2));
     return;
@@ -1415,24 +1417,41 @@ JsonResult<double> read_json_f64(JsonIn& in, std::string_view expected) {
   return n->to_double();
 }
 
-JsonResult<float> read_json_f32(JsonIn& in) {
-  auto n = take_number(in, "f32");
-  if (!n) return std::unexpected(std::move(n.error()));
-  switch (n->kind) {
+namespace {
+
+// The nearest float, or none when that would be an infinity. Every 64-bit integer is within
+// float's range.
+std::optional<float> nearest_float(const JsonNumber& n) noexcept {
+  switch (n.kind) {
     case JsonNumber::Kind::U64:
-      return static_cast<float>(n->u);
+      return static_cast<float>(n.u);
     case JsonNumber::Kind::I64:
-      return static_cast<float>(n->i);
+      return static_cast<float>(n.i);
     default:
       break;
   }
-  const double x = n->f;
-  // Halfway between FLT_MAX and the next power of two rounds to infinity; converting such
-  // a double with a cast would be undefined.
+  // From halfway between FLT_MAX and the next power of two on, rounding gives an infinity;
+  // converting such a double with a cast would be undefined.
   constexpr double kOverflow = 0x1.ffffffp+127;
-  if (x >= kOverflow) return std::numeric_limits<float>::infinity();
-  if (x <= -kOverflow) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(x);
+  if (n.f >= kOverflow || n.f <= -kOverflow) return std::nullopt;
+  return static_cast<float>(n.f);
+}
+
+}  // namespace
+
+JsonResult<float> read_json_finite_f32(JsonIn& in) {
+  auto n = take_number(in, "f32");
+  if (!n) return std::unexpected(std::move(n.error()));
+  if (auto x = nearest_float(*n)) return *x;
+  return std::unexpected(json_invalid_value(describe_number(*n), "a finite f32"));
+}
+
+JsonResult<float> read_json_f32(JsonIn& in) {
+  auto n = take_number(in, "f32");
+  if (!n) return std::unexpected(std::move(n.error()));
+  if (auto x = nearest_float(*n)) return *x;
+  return n->f > 0 ? std::numeric_limits<float>::infinity()
+                  : -std::numeric_limits<float>::infinity();
 }
 
 JsonResult<bool> read_json_bool(JsonIn& in) {
@@ -1470,7 +1489,7 @@ JsonResult<void> json_read(JsonIn& in, double& out) {
   return assign(read_json_f64(in), out);
 }
 JsonResult<void> json_read(JsonIn& in, float& out) {
-  return assign(read_json_f32(in), out);
+  return assign(read_json_finite_f32(in), out);
 }
 JsonResult<void> json_read(JsonIn& in, std::uint8_t& out) {
   return assign(read_json_unsigned(in, UINT8_MAX, "u8"), out);

@@ -192,6 +192,18 @@ TEST(JsonWriter, StringEscapes) {
   }
 }
 
+TEST(JsonWriter, EmptyViewsWithoutStorage) {
+  // A default view holds a null pointer; writing it must not hand that to memcpy.
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key(std::string_view());
+  w.string(std::string_view());
+  w.end_object();
+  ASSERT_TRUE(w.finish());
+  EXPECT_EQ(out, R"({"":""})");
+}
+
 TEST(JsonWriter, RefusesWhatHasNoFaithfulForm) {
   for (double x : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
     std::string out;
@@ -513,12 +525,6 @@ TEST(JsonPrimitiveReaders, NumbersAreCheckedAgainstTheirType) {
   EXPECT_EQ(from_json_text<double>("7").value(), 7.0);
   EXPECT_EQ(from_json_text<double>("\"1\"").error(),
             "invalid type: string \"1\", expected f64 at line 1 column 3");
-  EXPECT_EQ(from_json_text<float>("0.1").value(), 0.1f);
-  EXPECT_EQ(from_json_text<float>("3.40282356e38").value(), std::numeric_limits<float>::max());
-  EXPECT_EQ(from_json_text<float>("3.4028235677973366e38").value(),
-            std::numeric_limits<float>::infinity());
-  EXPECT_EQ(from_json_text<float>("1e39").value(), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(from_json_text<float>("-1e300").value(), -std::numeric_limits<float>::infinity());
   EXPECT_EQ(from_json_text<bool>("1").error(),
             "invalid type: integer `1`, expected a boolean at line 1 column 1");
   EXPECT_EQ(from_json_text<std::string>("[\"a\"]").error(),
@@ -527,6 +533,48 @@ TEST(JsonPrimitiveReaders, NumbersAreCheckedAgainstTheirType) {
             "invalid type: map, expected a sequence at line 1 column 0");
   EXPECT_EQ(from_json_text<std::vector<std::string>>(R"(["a","b\n"])").value(),
             (std::vector<std::string>{"a", "b\n"}));
+}
+
+TEST(JsonPrimitiveReaders, FloatsRoundToTheNearestAndNeverToAnInfinity) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* text;
+    const char* refused;  // by a record's float; null: read as `value`
+    float value;          // also what the 3D model's reader makes of it
+  };
+  const Case cases[] = {
+      {"0.1", nullptr, 0.1f},
+      {"-7", nullptr, -7.0f},
+      {"18446744073709551615", nullptr, 18446744073709551615.0f},
+      {"1e-50", nullptr, 0.0f},
+      {"3.40282356e38", nullptr, kMax},
+      // Below the halfway point to the next power of two the nearest float is still finite.
+      {"3.4028235677973362e38", nullptr, kMax},
+      {"3.4028235677973366e38",
+       "invalid value: floating point `3.4028235677973366e+38`, expected a finite f32 at line 1 "
+       "column 21",
+       kInf},
+      {"1e39", "invalid value: floating point `1e+39`, expected a finite f32 at line 1 column 4",
+       kInf},
+      {"-1e300",
+       "invalid value: floating point `-1e+300`, expected a finite f32 at line 1 column 6", -kInf},
+  };
+  for (const Case& c : cases) {
+    auto record = from_json_text<float>(c.text);
+    if (c.refused) {
+      ASSERT_FALSE(record) << c.text;
+      EXPECT_EQ(record.error(), c.refused);
+    } else {
+      ASSERT_TRUE(record) << c.text << ": " << record.error();
+      EXPECT_EQ(*record, c.value) << c.text;
+    }
+    auto nearest = json_from_text(c.text, read_json_f32);
+    ASSERT_TRUE(nearest) << c.text;
+    EXPECT_EQ(*nearest, c.value) << c.text;
+  }
+  EXPECT_EQ(json_from_text("null", read_json_finite_f32).error(),
+            "invalid type: null, expected f32 at line 1 column 4");
 }
 
 TEST(JsonPrimitiveReaders, FoundStringsAreQuotedWithEscapes) {

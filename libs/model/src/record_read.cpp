@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace tabrix::model {
@@ -99,29 +98,6 @@ JsonResult<bool> read_bool(JsonIn& in) {
 
 JsonResult<std::string_view> read_text(JsonIn& in) {
   return core::read_json_str(in, "a string");
-}
-
-JsonResult<double> read_f64(JsonIn& in) {
-  auto x = core::read_json_f64(in, "f64");
-  if (!x) return x;
-  // Neither input hands out an infinity or a NaN; a record must never hold one either.
-  if (!std::isfinite(*x)) return std::unexpected(std::string("number out of range"));
-  return x;
-}
-
-JsonResult<float> read_f32(JsonIn& in) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Number) return std::unexpected(core::json_invalid_type(in, "f32"));
-  auto s = in.take_scalar();
-  if (!s) return std::unexpected(std::move(s.error()));
-  const double x = s->number.to_double();
-  // Halfway between the largest float and the next power of two already rounds to an
-  // infinity (and converting such a double is undefined).
-  constexpr double kOverflow = 0x1.ffffffp+127;
-  if (!std::isfinite(x) || x >= kOverflow || x <= -kOverflow)
-    return std::unexpected(core::json_invalid_value(core::json_describe(*s), "a finite f32"));
-  return static_cast<float>(x);
 }
 
 JsonResult<void> read_record_text(std::string_view text, core::JsonReadFn read,

@@ -115,12 +115,6 @@ JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name, Field<F>..
 JsonResult<bool> read_bool(JsonIn& in);
 // The view is valid until the next call on `in`.
 JsonResult<std::string_view> read_text(JsonIn& in);
-// Any JSON number as a finite double.
-JsonResult<double> read_f64(JsonIn& in);
-// Any JSON number rounded to float. A magnitude beyond float's range would become an
-// infinity, which no record may hold: "invalid value: floating point `{}`, expected a finite
-// f32".
-JsonResult<float> read_f32(JsonIn& in);
 
 template <class T>
 struct is_optional : std::false_type {};
@@ -208,12 +202,14 @@ JsonResult<void> read_into(JsonIn& in, T& out) {
     }
     return {};
   } else if constexpr (std::is_same_v<T, float>) {
-    auto v = read_f32(in);
+    // A magnitude beyond float's range would be an infinity, which no record may hold.
+    auto v = core::read_json_finite_f32(in);
     if (!v) return std::unexpected(std::move(v.error()));
     out = *v;
     return {};
   } else if constexpr (std::is_same_v<T, double>) {
-    auto v = read_f64(in);
+    // Neither input hands out a number beyond a double's range.
+    auto v = core::read_json_f64(in);
     if (!v) return std::unexpected(std::move(v.error()));
     out = *v;
     return {};
