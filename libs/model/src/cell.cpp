@@ -7,6 +7,7 @@
 #include "tabrix/model/base64.hpp"
 #include "tabrix/model/record_read.hpp"
 #include "tabrix/model/rich_text.hpp"
+#include "tabrix/model/style.hpp"
 
 namespace tabrix::model {
 
@@ -197,6 +198,10 @@ float Cell::max_font_size(float style_font_size) const {
     first = false;
   }
   return best;
+}
+
+float Cell::max_font_size(const Style& style) const {
+  return max_font_size(style.font.size);
 }
 
 std::string Cell::input_text() const {

@@ -11,6 +11,7 @@
 #include "tabrix/formula/print.hpp"
 #include "tabrix/model/record_read.hpp"
 #include "tabrix/model/rich_text.hpp"
+#include "tabrix/model/style.hpp"
 
 namespace tabrix::model {
 namespace {
@@ -234,6 +235,11 @@ TEST(CellRecordCell, MaxFontSize) {
   cell.set_rich_text(rich({{"a", 14.f}}));    // does not agree: the style's size
   EXPECT_EQ(cell.max_font_size(11.f), 11.f);
   EXPECT_EQ(Cell(Value::number(1)).max_font_size(11.f), 11.f);
+
+  Style style;
+  style.font.size = 16.f;
+  cell.set_rich_text(rich({{"ab", 12.f}, {"c", std::nullopt}}));
+  EXPECT_EQ(cell.max_font_size(style), 16.f);
 }
 
 TEST(CellRecordCell, InputText) {

@@ -29,6 +29,8 @@ namespace tabrix::model {
 
 // Formatted runs of a text value (rich_text.hpp). Cells only hold and compare it.
 struct RichText;
+// The cell style a style id denotes (style.hpp).
+struct Style;
 
 // --- Formula --------------------------------------------------------------------------------
 
@@ -197,6 +199,8 @@ class Cell {
   // The largest font size of the cell's text: the runs' sizes of an agreeing rich text,
   // an unsized run counting as `style_font_size`, else `style_font_size` itself.
   float max_font_size(float style_font_size) const;
+  // The same with the size of the font of `style`, the style of the cell's style id.
+  float max_font_size(const Style& style) const;
 
   // What a user edits: "=" and the formula text; a text as it is; else the value's
   // display text (no number format applied).
