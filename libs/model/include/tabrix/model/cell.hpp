@@ -238,6 +238,9 @@ class Cell {
   core::Shared<Extras> extras_;
 };
 
+// Store rows are arrays of cells; a wider cell costs every stored cell and every walk.
+static_assert(sizeof(Cell) == 32);
+
 // --- Cell picture ---------------------------------------------------------------------------
 
 // A picture placed in a cell; the sheet keeps these by position, shared.
