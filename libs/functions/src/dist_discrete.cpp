@@ -24,6 +24,7 @@ constexpr double kLn2Pi = 1.8378770664093453;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMaxTrials = 2147483646.0;
 constexpr double kMaxHypgeomTerms = 1e6;
+constexpr double kTwo53 = 9007199254740992.0;
 
 // δ(0) … δ(30), correctly rounded.
 constexpr double kStirlingError[31] = {
@@ -321,9 +322,10 @@ Result hypgeom_dist(Num sample_s, Num number_sample, Num population_s, Num numbe
   if (k == hi && cdf) return 1.0;
   if (n == 1.0) return done(k == 0.0 ? (big_n - big_k) / big_n : big_k / big_n);
   if (!cdf) return done(hypgeom_pmf(k, n, big_k, big_n));
-  // Counting j up from lo must reach k: above 2^53 adding 1 no longer moves j, which the
-  // test on lo alone misses when lo is just below 2^53 and k above it.
-  if (k - lo > kMaxHypgeomTerms || lo + 1.0 == lo || k + 1.0 == k) return num_error();
+  // Counting j up from lo must reach k. From 2^53 on, adding 1 can leave j where it is
+  // (2^53 + 1 rounds back to 2^53), so the test on lo alone lets a sum that starts below 2^53
+  // and ends above it count forever.
+  if (k - lo > kMaxHypgeomTerms || lo + 1.0 == lo || k >= kTwo53) return num_error();
   double sum = 0.0;
   for (double j = lo; j <= k; j += 1.0) sum += hypgeom_pmf(j, n, big_k, big_n);
   return done(std::min(sum, 1.0));

@@ -276,6 +276,10 @@ TEST(DistDiscrete, DomainErrors) {
   const double two53 = 9007199254740992.0;
   EXPECT_EQ(dist::hypgeom_dist(two53 + 2, 1.5 * two53 - 4, 1.5 * two53, 2 * two53, true).error(),
             CellError::Num);
+  EXPECT_EQ(dist::hypgeom_dist(two53, 1.5 * two53 - 4, 1.5 * two53, 2 * two53, true).error(),
+            CellError::Num);
+  // Just below 2^53 the four terms from lo are summed.
+  EXPECT_TRUE(dist::hypgeom_dist(two53 - 1, 1.5 * two53 - 4, 1.5 * two53, 2 * two53, true));
 }
 
 TEST(DistDiscrete, BinomialInverseIsTheSmallestCountReachingAlpha) {
