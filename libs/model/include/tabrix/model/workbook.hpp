@@ -34,6 +34,9 @@
 #include "tabrix/core/shared.hpp"
 #include "tabrix/model/base64.hpp"
 #include "tabrix/model/defined_names.hpp"
+#include "tabrix/model/style.hpp"
+#include "tabrix/model/style_table.hpp"
+#include "tabrix/model/theme.hpp"
 
 namespace tabrix::formula {
 class Expr;
@@ -183,12 +186,15 @@ struct Workbook {
   // everywhere.
   std::vector<core::Shared<Sheet>> sheets;
   std::vector<DefinedName> names;  // in stored order
+  StyleTable styles;               // the interned styles cells refer to by style id
+  Theme theme;
   core::DateSystem date_system = core::DateSystem::D1900;
   CalcSettings calc;
   ShowObjects show_objects = ShowObjects::All;
   std::size_t active_sheet = 0;  // index into `sheets`; not checked here
   bool protected_structure = false;
   std::vector<std::vector<std::string>> custom_lists;
+  std::vector<std::pair<std::string, Style>> cell_styles;  // the named cell styles
   std::vector<PhoneticString> phonetics;
   ReportStyles report_styles;
   SharedBytes vba_project;  // the macro project storage; empty handle: none
