@@ -1,6 +1,7 @@
 // The math list: one row per function, in registry order.
 
 #include "rows_common.hpp"
+#include "tabrix/functions/conditional.hpp"
 #include "tabrix/functions/math.hpp"
 
 namespace tabrix::functions::math {
@@ -152,21 +153,21 @@ std::vector<FunctionSpec> specs() {
       row("MULTINOMIAL", K0, "MULTINOMIAL(number1, [number2], ...)",
           "Factorial of a sum divided by the product of the factorials.", 1, U, x),
       row("SUMIF", K010, "SUMIF(range, criteria, [sum_range])",
-          "Adds the cells that meet a condition.", 2, 3, x),
+          "Adds the cells that meet a condition.", 2, 3, sumif),
       row("SUMIFS", SUMIFS_SCAL, "SUMIFS(sum_range, criteria_range1, criteria1, ...)",
-          "Adds the cells that meet every condition.", 3, U, x),
+          "Adds the cells that meet every condition.", 3, U, sumifs),
       row("COUNTIF", K01, "COUNTIF(range, criteria)", "Counts the cells that meet a condition.", 2,
-          2, x, S),
+          2, countif, S),
       row("COUNTIFS", COUNTIFS_SCAL, "COUNTIFS(criteria_range1, criteria1, ...)",
-          "Counts the cells that meet every condition.", 2, U, x, S),
+          "Counts the cells that meet every condition.", 2, U, countifs, S),
       row("AVERAGEIF", K010, "AVERAGEIF(range, criteria, [average_range])",
-          "Average of the cells that meet a condition.", 2, 3, x, S),
+          "Average of the cells that meet a condition.", 2, 3, averageif, S),
       row("AVERAGEIFS", SUMIFS_SCAL, "AVERAGEIFS(average_range, criteria_range1, criteria1, ...)",
-          "Average of the cells that meet every condition.", 3, U, x, S),
+          "Average of the cells that meet every condition.", 3, U, averageifs, S),
       row("MAXIFS", SUMIFS_SCAL, "MAXIFS(max_range, criteria_range1, criteria1, ...)",
-          "Largest value among cells that meet every condition.", 3, U, x, S),
+          "Largest value among cells that meet every condition.", 3, U, maxifs, S),
       row("MINIFS", SUMIFS_SCAL, "MINIFS(min_range, criteria_range1, criteria1, ...)",
-          "Smallest value among cells that meet every condition.", 3, U, x, S),
+          "Smallest value among cells that meet every condition.", 3, U, minifs, S),
   };
 }
 
