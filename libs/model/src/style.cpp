@@ -202,7 +202,7 @@ std::string_view v_align_name(VAlign v) noexcept {
 
 // --- Number formats -----------------------------------------------------------------------
 
-NumFmt::NumFmt() noexcept : code_(general_code()) {}
+NumFmt::NumFmt() : code_(general_code()) {}
 
 NumFmt::NumFmt(core::Shared<std::string> code) noexcept : code_(std::move(code)) {}
 

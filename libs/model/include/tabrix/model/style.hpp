@@ -157,7 +157,7 @@ struct Alignment {
 class NumFmt {
  public:
   // "General", one record shared by every default style.
-  NumFmt() noexcept;
+  NumFmt();
   // A new shared copy of `code` (`NumFmt::new`).
   static NumFmt make(std::string_view code);
   // Shares an existing code.
