@@ -73,7 +73,8 @@ bool operator==(const Font& a, const Font& b) noexcept {
 
 void hash_append(RecordHasher& h, const FontMetadata& m) noexcept {
   h.add_bytes(m.name);
-  h.add(optional_bits(m.family) ^ (optional_bits(m.charset) << 33));
+  h.add(optional_bits(m.family));
+  h.add(optional_bits(m.charset));
   h.add(optional_small(m.scheme) | optional_small(m.outline) << 8 | optional_small(m.shadow) << 16 |
         optional_small(m.condense) << 24 | optional_small(m.extend) << 32 |
         std::uint64_t{m.color.has_value()} << 40);
