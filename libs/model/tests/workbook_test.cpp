@@ -38,6 +38,13 @@ TEST(WorkbookNew, OneSheetAndTheDefaults) {
   EXPECT_FALSE(wb.calc.precision_as_displayed);
   EXPECT_EQ(wb.show_objects, ShowObjects::All);
   EXPECT_FALSE(wb.protected_structure);
+  EXPECT_FALSE(wb.structure_password);
+  EXPECT_EQ(wb.props, DocProps());
+  EXPECT_EQ(wb.external_data.default_language, "en");
+  EXPECT_TRUE(wb.external_data.entries.empty());
+  EXPECT_EQ(wb.data_model, DataModel());
+  EXPECT_TRUE(wb.data_model.tables.empty());
+  EXPECT_TRUE(wb.queries.empty());
   EXPECT_TRUE(wb.names.empty());
   EXPECT_TRUE(wb.custom_lists.empty());
   EXPECT_TRUE(wb.cell_styles.empty());

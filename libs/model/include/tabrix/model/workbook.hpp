@@ -33,7 +33,12 @@
 #include "tabrix/core/date.hpp"
 #include "tabrix/core/shared.hpp"
 #include "tabrix/model/base64.hpp"
+#include "tabrix/model/data_model.hpp"
 #include "tabrix/model/defined_names.hpp"
+#include "tabrix/model/doc_props.hpp"
+#include "tabrix/model/external_cache.hpp"
+#include "tabrix/model/protection.hpp"
+#include "tabrix/model/queries.hpp"
 #include "tabrix/model/style.hpp"
 #include "tabrix/model/style_table.hpp"
 #include "tabrix/model/theme.hpp"
@@ -182,6 +187,9 @@ struct Workbook {
   // only through `set_display_locale`.
   std::string display_locale;
   core::Shared<XlsxSource> xlsx_source;  // empty handle: not read from a package
+  DataModel data_model;
+  ExternalData external_data;  // results fetched for the functions that need outside data
+  std::vector<QueryDefinition> queries;
   // The worksheets and chart sheets in tab order; a position here is the sheet's index
   // everywhere.
   std::vector<core::Shared<Sheet>> sheets;
@@ -192,7 +200,9 @@ struct Workbook {
   CalcSettings calc;
   ShowObjects show_objects = ShowObjects::All;
   std::size_t active_sheet = 0;  // index into `sheets`; not checked here
+  DocProps props;
   bool protected_structure = false;
+  std::optional<PasswordHash> structure_password;  // of the structure protection
   std::vector<std::vector<std::string>> custom_lists;
   std::vector<std::pair<std::string, Style>> cell_styles;  // the named cell styles
   std::vector<PhoneticString> phonetics;
@@ -206,7 +216,8 @@ struct Workbook {
 
   // A new workbook: one sheet "Sheet1", the default style table and theme, the 1900 date
   // system, automatic calculation (100 iterations, maximum change 0.001 when iterating),
-  // every list empty.
+  // empty document properties, an empty external-data cache answering in "en", every list
+  // empty.
   Workbook();
   // Shares the sheets and the shared parts, duplicates the rest (see the top).
   Workbook(const Workbook&);
