@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "tabrix/functions/registry.hpp"
 
@@ -23,4 +25,22 @@ inline constexpr std::uint8_t K0111[] = {0, 1, 1, 1};
 // A function whose family is not part of this build yet answers as an unknown function.
 core::Value unavailable(std::span<const Arg> args, Ctx& ctx);
 
+// An implementation written apart from its list, plugged into the row of that name.
+struct Binding {
+  std::string_view name;
+  Impl impl;
+};
+
+// Sets the implementation of each named row. A name that names no row of the list is a
+// programming error and throws std::logic_error, so a misspelt binding fails every test.
+void bind(std::vector<FunctionSpec>& rows, std::span<const Binding> impls);
+
 }  // namespace tabrix::functions::rows_detail
+
+namespace tabrix::functions::stat {
+// The statistics list's implementations, by family; each list is bound into the rows in
+// order, so a later list may replace an earlier binding.
+std::span<const rows_detail::Binding> aggregate_bindings();     // means, spreads, order, ranks
+std::span<const rows_detail::Binding> distribution_bindings();  // distributions and tests
+std::span<const rows_detail::Binding> regression_bindings();    // pairs, fits, forecasts
+}  // namespace tabrix::functions::stat

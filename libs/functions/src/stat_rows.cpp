@@ -23,7 +23,7 @@ FunctionSpec row(std::string_view name, std::span<const std::uint8_t> kinds,
 }  // namespace
 
 std::vector<FunctionSpec> specs() {
-  return {
+  std::vector<FunctionSpec> rows = {
       row("AVERAGE", K0, "AVERAGE(number1, [number2], ...)",
           "Arithmetic mean of the numbers in the arguments.", 1, U),
       row("AVERAGEA", K0, "AVERAGEA(value1, [value2], ...)",
@@ -279,6 +279,10 @@ std::vector<FunctionSpec> specs() {
       row("GAUSS", K1, "GAUSS(z)",
           "Probability that a standard normal value falls between the mean and z.", 1, 1),
   };
+  bind(rows, aggregate_bindings());
+  bind(rows, distribution_bindings());
+  bind(rows, regression_bindings());
+  return rows;
 }
 
 }  // namespace tabrix::functions::stat
