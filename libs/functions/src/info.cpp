@@ -8,6 +8,7 @@
 
 #include "rows_common.hpp"
 #include "tabrix/core/parse.hpp"
+#include "tabrix/functions/choice.hpp"
 #include "tabrix/functions/util.hpp"
 
 namespace tabrix::functions::info {
@@ -329,7 +330,7 @@ std::vector<FunctionSpec> specs() {
   constexpr Category L = Category::Logical;
   constexpr Category W = Category::Web;
   constexpr Category Q = Category::Cube;
-  Impl const pending = unavailable;  // conditional functions and FILTERXML
+  Impl const pending = unavailable;  // FILTERXML
   return {
       row("ISBLANK", K1, "ISBLANK(value)", "TRUE when the value is empty.", 1, 1, is_blank),
       row("ISERR", K1, "ISERR(value)", "TRUE when the value is an error other than #N/A.", 1, 1,
@@ -367,19 +368,21 @@ std::vector<FunctionSpec> specs() {
       row("TRUE", K1, "TRUE()", "The logical value TRUE.", 0, 0, true_fn, L),
       row("FALSE", K1, "FALSE()", "The logical value FALSE.", 0, 0, false_fn, L),
       row("IF", K0, "IF(logical_test, [value_if_true], [value_if_false])",
-          "Returns one value when a condition is TRUE and another when it is FALSE.", 2, 3, pending,
+          "Returns one value when a condition is TRUE and another when it is FALSE.", 2, 3, if_fn,
           L),
       row("IFS", K0, "IFS(logical_test1, value_if_true1, ...)",
-          "Returns the value of the first condition that is TRUE.", 2, U, pending, L),
+          "Returns the value of the first condition that is TRUE.", 2, U, ifs_fn, L),
       row("IFERROR", K0, "IFERROR(value, value_if_error)",
-          "Returns a replacement when a value is an error, otherwise the value.", 2, 2, pending, L),
+          "Returns a replacement when a value is an error, otherwise the value.", 2, 2, iferror_fn,
+          L),
       row("IFNA", K0, "IFNA(value, value_if_na)",
-          "Returns a replacement when a value is #N/A, otherwise the value.", 2, 2, pending, L),
+          "Returns a replacement when a value is #N/A, otherwise the value.", 2, 2, ifna_fn, L),
       row("SWITCH", K0, "SWITCH(expression, value1, result1, [default_or_value2, result2], ...)",
           "Compares an expression with a list of values and returns the first match's result.", 3,
-          U, pending, L),
+          U, switch_fn, L),
       row("CHOOSE", K0, "CHOOSE(index_num, value1, [value2], ...)",
-          "Returns the value at a position in a list of values.", 2, U, pending, Category::Lookup),
+          "Returns the value at a position in a list of values.", 2, U, choose_fn,
+          Category::Lookup),
       row("HYPERLINK", K1, "HYPERLINK(link_location, [friendly_name])",
           "Creates a link; the cell shows the friendly name, or the link itself.", 1, 2, hyperlink),
       row("ENCODEURL", K1, "ENCODEURL(text)", "Percent-encodes text for use in a URL.", 1, 1,
