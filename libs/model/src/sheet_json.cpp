@@ -16,18 +16,24 @@ constexpr std::array<std::string_view, 3> kVisibility = {"Visible", "Hidden", "V
 constexpr std::array<std::string_view, 3> kViewModes = {"normal", "pageLayout", "pageBreakPreview"};
 constexpr std::string_view kTriple = "a tuple of size 3";
 
-void write_number_or_null(core::JsonWriter& w, double x) {
-  if (std::isfinite(x))
-    w.number(x);
+// A NaN or an infinity has no JSON number, and null does not read back where a number is
+// required: one such size would make the whole stored sheet unreadable. It is written as the
+// field's default instead, which is also the value a reader could settle on.
+void write_size(core::JsonWriter& w, double x, double fallback) {
+  w.number(std::isfinite(x) ? x : fallback);
+}
+
+// An optional size has none as its default, written as null.
+void write_optional_size(core::JsonWriter& w, const std::optional<double>& x) {
+  if (x && std::isfinite(*x))
+    w.number(*x);
   else
     w.null();
 }
 
-void write_optional_number(core::JsonWriter& w, const std::optional<double>& x) {
-  if (x)
-    write_number_or_null(w, *x);
-  else
-    w.null();
+const Sheet& new_sheet() {
+  static const Sheet fresh;
+  return fresh;
 }
 
 // --- Line maps: {"3": LineInfo, ...} ------------------------------------------------------
@@ -79,12 +85,13 @@ JsonResult<void> read_line_map(JsonIn& in, LineMap& out) {
 
 // --- Small shapes ---------------------------------------------------------------------------
 
-// [pixels, base width or null, default width or null]
+// [pixels, base width or null, default width or null]. Written only with finite pixels (see
+// the sheet writer).
 void write_source_width(core::JsonWriter& w, const SourceColWidth& s) {
   w.begin_array();
-  write_number_or_null(w, s.pixels);
-  write_optional_number(w, s.base_width);
-  write_optional_number(w, s.default_width);
+  w.number(s.pixels);
+  write_optional_size(w, s.base_width);
+  write_optional_size(w, s.default_width);
   w.end_array();
 }
 
@@ -167,10 +174,11 @@ JsonResult<void> json_read(JsonIn& in, PaneSelection& out) {
 
 void json_write(core::JsonWriter& w, const SplitPane& split) {
   w.begin_object();
+  static const SplitPane none;
   w.key("x_twips");
-  write_number_or_null(w, split.x_twips);
+  write_size(w, split.x_twips, none.x_twips);
   w.key("y_twips");
-  write_number_or_null(w, split.y_twips);
+  write_size(w, split.y_twips, none.y_twips);
   w.key("top_left");
   core::json_write(w, split.top_left);
   w.field("active_pane", split.active_pane);
@@ -208,14 +216,16 @@ void json_write(core::JsonWriter& w, const Sheet& s) {
   w.key("rows");
   write_line_map(w, s.rows);
   w.key("default_col_width");
-  write_number_or_null(w, s.default_col_width);
-  if (s.source_default_col_width) {
+  write_size(w, s.default_col_width, new_sheet().default_col_width);
+  // The source widths are written back only while the default width equals their pixels,
+  // which a NaN never does: without finite pixels they have no effect and are left out.
+  if (s.source_default_col_width && std::isfinite(s.source_default_col_width->pixels)) {
     w.key("source_default_col_width");
     write_source_width(w, *s.source_default_col_width);
   }
   if (s.source_col_digit_width) w.field("source_col_digit_width", *s.source_col_digit_width);
   w.key("default_row_height");
-  write_number_or_null(w, s.default_row_height);
+  write_size(w, s.default_row_height, new_sheet().default_row_height);
   w.key("merges");
   w.begin_array();
   for (const auto& m : s.merges) core::json_write(w, m);

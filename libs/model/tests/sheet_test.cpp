@@ -769,10 +769,40 @@ TEST(SheetJson, ANewSheetWritesFortyMembers) {
   EXPECT_TRUE(text.starts_with(R"({"name":"S","chart_sheet":false,"cells":{"bands":{},"len":0},)"))
       << text;
   EXPECT_EQ(from_json<Sheet>(text), Sheet("S"));
+}
 
+// No size a sheet holds may make its stored form unreadable: one without a JSON number is
+// written as its field's default and the sheet reads back.
+TEST(SheetJson, SizesWithoutANumberAreWrittenAsTheirDefaults) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   Sheet odd("S");
-  odd.default_col_width = std::numeric_limits<float>::infinity();
-  EXPECT_NE(to_json(odd).find(R"("default_col_width":null)"), std::string::npos);
+  odd.default_col_width = inf;
+  odd.default_row_height = -inf;
+  odd.split = SplitPane{nan, -inf, {1, 1}, "bottomRight", {}};
+  odd.source_default_col_width = SourceColWidth{nan, 8.43, std::nullopt};
+  const std::string text = to_json(odd);
+  nlohmann::json tree;
+  ASSERT_TRUE(core::parse_json_tree(text, tree));
+  EXPECT_EQ(tree["default_col_width"], 64.0) << text;
+  EXPECT_EQ(tree["default_row_height"], 20.0) << text;
+  EXPECT_EQ(tree["split"]["x_twips"], 0.0) << text;
+  EXPECT_EQ(tree["split"]["y_twips"], 0.0) << text;
+  EXPECT_FALSE(tree.contains("source_default_col_width")) << text;
+  auto back = from_json<Sheet>(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->default_col_width, 64.0F);
+  EXPECT_EQ(back->default_row_height, 20.0F);
+  ASSERT_TRUE(back->split);
+  EXPECT_EQ(back->split->x_twips, 0.0);
+  EXPECT_EQ(back->split->y_twips, 0.0);
+  EXPECT_EQ(back->split->top_left, (CellRef{1, 1}));
+  EXPECT_FALSE(back->source_default_col_width) << "source widths never apply without finite pixels";
+
+  odd.source_default_col_width = SourceColWidth{64, std::nan(""), inf};
+  back = from_json<Sheet>(to_json(odd));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back->source_default_col_width, (SourceColWidth{64, std::nullopt, std::nullopt}));
 }
 
 TEST(SheetJson, EveryStoredFieldComesBackInEitherLayout) {
@@ -979,9 +1009,10 @@ TEST(SheetJson, PaneRecordsAndPageSetupPositions) {
   EXPECT_NE(no_pane.error().find("missing field `x_twips`"), std::string::npos);
 
   SplitPane odd;
+  odd.x_twips = 1500;
   odd.y_twips = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(to_json(odd),
-            R"({"x_twips":0.0,"y_twips":null,"top_left":{"row":0,"col":0},"active_pane":"",)"
+            R"({"x_twips":1500.0,"y_twips":0.0,"top_left":{"row":0,"col":0},"active_pane":"",)"
             R"("selections":[]})");
 
   EXPECT_EQ(from_json<Visibility>(R"({"Hidden":null})"), Visibility::Hidden);

@@ -141,8 +141,10 @@ struct Sheet {
 
   // A sheet with every default and an empty name (the readers fill it in).
   Sheet() = default;
-  // A new sheet with every default.
+  // A new sheet with every default. A borrowed name is copied, an owned one taken over.
   explicit Sheet(std::string_view sheet_name) : name(sheet_name) {}
+  explicit Sheet(std::string&& sheet_name) : name(std::move(sheet_name)) {}
+  explicit Sheet(const char* sheet_name) : name(sheet_name) {}
 
   // A copy sharing exactly the shared parts (see the top of this header).
   Sheet clone() const { return *this; }
@@ -220,8 +222,9 @@ bool cell_stores_equal(const CellStore& a, const CellStore& b);
 // are not written and are empty after reading. "vba_code_name", "delimited_extent",
 // "cell_pictures", "source_default_col_width", "source_col_digit_width", "split" and
 // "edit_ranges" are left out when absent or empty, "has_unmodeled_x14_cf" when false. A
-// float that is not finite is written as null (which does not read back where a number is
-// required). Reading never falls back to the defaults of a new sheet: a missing required key
+// size that is not finite has no JSON number: it is written as the field's default (an
+// optional one as null, the source default width left out), so the sheet always reads back.
+// Reading never falls back to the defaults of a new sheet: a missing required key
 // fails.
 
 void json_write(core::JsonWriter& w, Visibility visibility);
