@@ -87,7 +87,7 @@ bool operator==(const Formula& a, const Formula& b) noexcept {
       a.implicit_intersection != b.implicit_intersection || a.dynamic != b.dynamic)
     return false;
   if (!a.expr_ || !b.expr_) return !a.expr_ && !b.expr_;
-  return a.expr_.same(b.expr_) || *a.expr_ == *b.expr_;
+  return *a.expr_ == *b.expr_;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -218,13 +218,15 @@ std::string Cell::input_text() const {
 
 bool operator==(const Cell& a, const Cell& b) noexcept {
   if (a.style != b.style || !(a.value == b.value)) return false;
-  if (a.extras_.same(b.extras_)) return true;
+  // A shared formula or rich text is still compared by content: either may hold a NaN (a
+  // number in a built tree, a run's size), which equals nothing, itself included. Only the
+  // error detail, which holds no float, is equal to itself at once.
   const auto& fa = a.formula();
   const auto& fb = b.formula();
-  if (!fa != !fb || (fa && !fa.same(fb) && !(*fa == *fb))) return false;
+  if (!fa != !fb || (fa && !(*fa == *fb))) return false;
   const auto& ra = a.held_rich_text();
   const auto& rb = b.held_rich_text();
-  if (!ra != !rb || (ra && !ra.same(rb) && !(*ra == *rb))) return false;
+  if (!ra != !rb || (ra && !(*ra == *rb))) return false;
   const auto& ea = a.held_rich_error();
   const auto& eb = b.held_rich_error();
   return !ea == !eb && (!ea || ea.same(eb) || *ea == *eb);
