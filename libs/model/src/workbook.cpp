@@ -49,6 +49,53 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
 // ---------------------------------------------------------------------------------------
+// Equality
+
+namespace {
+
+// Shared parts that may be skipped when both hold the very same block: none of them holds a
+// float, so a block always equals itself.
+template <class T>
+bool same_or_equal(const core::Shared<T>& a, const core::Shared<T>& b) {
+  if (!a || !b) return !a && !b;
+  return a.same(b) || *a == *b;
+}
+
+bool sheets_equal(const std::vector<core::Shared<Sheet>>& a,
+                  const std::vector<core::Shared<Sheet>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(*a[i] == *b[i])) return false;  // by content, shared or not
+  return true;
+}
+
+// The style lists style by style first: a table shared by both workbooks still holds floats
+// (sizes, tints) that must take part. Then the tables themselves, for their indexes.
+bool style_tables_equal(const StyleTable& a, const StyleTable& b) {
+  const auto sa = a.styles();
+  const auto sb = b.styles();
+  return std::equal(sa.begin(), sa.end(), sb.begin(), sb.end()) && a == b;
+}
+
+}  // namespace
+
+bool operator==(const Workbook& a, const Workbook& b) {
+  return a.protected_structure == b.protected_structure &&
+         same_or_equal(a.xlsx_source, b.xlsx_source) && a.data_model == b.data_model &&
+         a.external_data == b.external_data && a.queries == b.queries &&
+         sheets_equal(a.sheets, b.sheets) && a.names == b.names &&
+         style_tables_equal(a.styles, b.styles) && a.theme == b.theme &&
+         a.date_system == b.date_system && a.calc == b.calc && a.show_objects == b.show_objects &&
+         a.active_sheet == b.active_sheet && a.props == b.props &&
+         a.structure_password == b.structure_password && a.custom_lists == b.custom_lists &&
+         a.cell_styles == b.cell_styles && a.phonetics == b.phonetics &&
+         a.report_styles == b.report_styles && same_or_equal(a.vba_project, b.vba_project) &&
+         a.vba_code_name == b.vba_code_name && a.csv_delimiter == b.csv_delimiter &&
+         same_or_equal(a.preserved, b.preserved) && a.source_dir == b.source_dir &&
+         a.source_path == b.source_path;
+}
+
+// ---------------------------------------------------------------------------------------
 // Access by index
 
 const Sheet* Workbook::sheet(std::size_t index) const noexcept {

@@ -226,6 +226,16 @@ struct Workbook {
   Workbook& operator=(Workbook&&) noexcept;
   ~Workbook();
 
+  // A copy: shares the sheets, `xlsx_source`, `preserved` and `vba_project`, duplicates the
+  // rest. No sheet, band or cell is visited.
+  Workbook clone() const { return *this; }
+
+  // Every field but `display_locale`, stopping at the first difference. Sheets are compared
+  // by content even when both workbooks hold the same sheet, so a NaN anywhere (a cell, a
+  // style, `calc.max_change`) makes a workbook unequal to itself. Only `xlsx_source`,
+  // `vba_project` and `preserved` are equal at once when both hold the same block.
+  friend bool operator==(const Workbook& a, const Workbook& b);
+
   // --- Access by index --------------------------------------------------------------------
 
   // The sheet at `index`, or null past the last sheet.
@@ -291,5 +301,11 @@ struct Workbook {
   // The spelling of every LAMBDA name, in list order.
   std::vector<std::string> lambda_names() const;
 };
+
+// Write access to a shared workbook snapshot: in place when this is the only holder,
+// otherwise on a copy (`Workbook::clone`) that replaces this holder's reference.
+inline Workbook& make_exclusive(core::Shared<Workbook>& workbook) {
+  return workbook.make_mut();
+}
 
 }  // namespace tabrix::model
