@@ -1,0 +1,194 @@
+#include "tabrix/functions/matrix.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "stat_cases.hpp"
+
+namespace tabrix::functions {
+namespace {
+
+using namespace testing;
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A rows x cols array of numbers from a generator of (r, c).
+template <class F>
+Value grid(std::size_t rows, std::size_t cols, F f) {
+  std::vector<Value> v;
+  v.reserve(rows * cols);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) v.push_back(N(f(r, c)));
+  return A(rows, cols, std::move(v));
+}
+
+// The product in its plainest form, for comparing bits.
+std::vector<double> plain_product(const std::vector<double>& a, const std::vector<double>& b,
+                                  std::size_t m, std::size_t k, std::size_t n) {
+  std::vector<double> c(m * n, 0.0);
+  for (std::size_t g = 0; g < m; ++g)
+    for (std::size_t i = 0; i < k; ++i) {
+      const double x = a[g * k + i];
+      if (x == 0) continue;
+      for (std::size_t j = 0; j < n; ++j) c[g * n + j] = b[i * n + j] * x + c[g * n + j];
+    }
+  return c;
+}
+
+TEST(Matrix, MmultShapesAndErrors) {
+  EXPECT_EQ(run("MMULT", args({A(1, 3, {N(1), N(2), N(3)}), A(3, 1, {N(4), N(5), N(6)})})),
+            A(1, 1, {N(32)}));
+  EXPECT_EQ(run("MMULT", args({A(2, 3, {N(1), N(2), N(3), N(4), N(5), N(6)}),
+                               A(2, 3, {N(1), N(2), N(3), N(4), N(5), N(6)})})),
+            kVal);
+  EXPECT_EQ(run("MMULT", {ref(A(1, 2, {N(1), Value()})), ref(A(2, 1, {N(1), N(1)}))}), kVal);
+  EXPECT_EQ(run("MMULT", args({A(1, 2, {N(1), N(2)}), A(2, 1, {T("3"), N(1)})})), kVal);
+  // A is read whole before B: its first non-number decides.
+  EXPECT_EQ(run("MMULT", args({A(1, 2, {T("x"), E(CellError::NA)}), E(CellError::Ref)})), kVal);
+  EXPECT_EQ(run("MMULT", args({A(1, 2, {N(1), E(CellError::NA)}), E(CellError::Ref)})),
+            E(CellError::NA));
+  EXPECT_EQ(run("MMULT", args({N(2), N(3)})), A(1, 1, {N(6)}));
+  // An overflowing element is #NUM! alone.
+  EXPECT_EQ(run("MMULT", args({A(2, 1, {N(1e300), N(1)}), A(1, 2, {N(1e300), N(2)})})),
+            A(2, 2, {kNum, N(2e300), N(1e300), N(2)}));
+}
+
+TEST(Matrix, MmultSkipsZerosInEveryRowBlock) {
+  // Six rows cover a four-row block and two single rows; zeros of A meet infinities of B,
+  // which would turn the product NaN if they were multiplied rather than skipped.
+  const std::size_t m = 6, k = 5, n = 7;
+  auto av = [](std::size_t r, std::size_t c) {
+    return ((r * 3 + c) % 4 == 0) ? 0.0 : 0.1 * static_cast<double>(r + 1) - 0.37 * c;
+  };
+  auto bv = [](std::size_t r, std::size_t c) {
+    if (r == 0 && c == 2) return kInf;  // row 0 of A is 0 in column 0, rows 4 and 5 are not
+    return 1.0 / (1.0 + r + 3.0 * c);
+  };
+  std::vector<double> a, b;
+  for (std::size_t r = 0; r < m; ++r)
+    for (std::size_t c = 0; c < k; ++c) a.push_back(av(r, c));
+  for (std::size_t r = 0; r < k; ++r)
+    for (std::size_t c = 0; c < n; ++c) b.push_back(bv(r, c));
+  const auto want = plain_product(a, b, m, k, n);
+
+  Value got = run("MMULT", args({grid(m, k, av), grid(k, n, bv)}));
+  ASSERT_TRUE(got.is_array());
+  const auto& data = got.as_array().data();
+  ASSERT_EQ(data.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (std::isfinite(want[i])) {
+      EXPECT_EQ(data[i], N(want[i])) << "element " << i;
+    } else {
+      EXPECT_EQ(data[i], kNum) << "element " << i;
+    }
+  }
+  EXPECT_EQ(data[2], N(want[2]));  // row 0, column 2: the infinity was skipped
+}
+
+TEST(Matrix, MmultLimitsAreCheckedBeforeAllocating) {
+  // 3,163 x 3,163 result cells: 10,004,569.
+  EXPECT_EQ(run("MMULT", args({grid(3163, 1, [](auto, auto) { return 1.0; }),
+                               grid(1, 3163, [](auto, auto) { return 1.0; })})),
+            kNum);
+  // 3,000 x 3,000 cells within the cell limit, times 223 inner columns past the work limit.
+  EXPECT_EQ(run("MMULT", args({grid(3000, 223, [](auto, auto) { return 1.0; }),
+                               grid(223, 3000, [](auto, auto) { return 1.0; })})),
+            kNum);
+}
+
+TEST(Matrix, Mdeterm) {
+  struct Case {
+    Value m;
+    Value want;
+  };
+  const Case cases[] = {
+      {A(2, 2, {N(1), N(2), N(3), N(4)}), N(-2)},
+      {A(2, 2, {N(1), N(2), N(2), N(4)}), N(0)},
+      {A(3, 2, {N(1), N(2), N(3), N(4), N(5), N(6)}), kVal},
+      {A(1, 1, {N(2)}), N(2)},
+      {N(2), N(2)},
+      {A(2, 2, {N(0), N(1), N(1), N(0)}), N(-1)},  // one row swap
+      // Computed as -2.9999999999999982 and -0.9999999999999998, returned at 15 digits.
+      {A(3, 3, {N(1), N(2), N(3), N(4), N(5), N(6), N(7), N(8), N(10)}), N(-3)},
+      {A(3, 3, {N(2), N(1), N(1), N(1), N(3), N(2), N(1), N(0), N(0)}), N(-1)},
+      {A(2, 2, {N(0), N(0), N(0), N(5)}), N(0)},            // a zero column stops at once
+      {A(2, 2, {N(1e-200), N(0), N(0), N(1e-200)}), N(0)},  // underflows to 0
+      {A(2, 2, {N(1e200), N(0), N(0), N(1e200)}), kNum},
+      {A(2, 2, {N(1), T("2"), N(3), N(4)}), kVal},
+      {A(2, 2, {N(1), N(2), E(CellError::Div0), N(4)}), E(CellError::Div0)},
+      {A(2, 2, {N(kNaN), N(1), N(1), N(1)}), kNum},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run("MDETERM", args({c.m})), c.want) << c.m.display();
+  // 1e-160 squared is 1e-320, below the rounding threshold: kept as computed.
+  EXPECT_EQ(run("MDETERM", args({A(2, 2, {N(1e-160), N(0), N(0), N(1e-160)})})),
+            N(1e-160 * 1e-160));
+}
+
+TEST(Matrix, Minverse) {
+  Value inv = run("MINVERSE", args({A(2, 2, {N(4), N(7), N(2), N(6)})}));
+  ASSERT_TRUE(inv.is_array());
+  const double want[] = {0.6, -0.7, -0.2, 0.4};
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(inv.as_array().data()[i].is_number());
+    EXPECT_EQ(util::to_sig_digits(15, inv.as_array().data()[i].as_number()), want[i]) << i;
+  }
+  struct Case {
+    Value m;
+    Value want;
+  };
+  const Case cases[] = {
+      {A(2, 2, {N(1), N(2), N(2), N(4)}), kNum},
+      // The singularity test is relative to the largest element.
+      {A(2, 2, {N(1e-20), N(0), N(0), N(1e-20)}), A(2, 2, {N(1e20), N(0), N(0), N(1e20)})},
+      // The inverse's -1e-16 is below 1e-15 / 1 and becomes exactly 0.
+      {A(2, 2, {N(1), N(1e-16), N(0), N(1)}), A(2, 2, {N(1), N(0), N(0), N(1)})},
+      {A(2, 2, {N(0), N(2), N(4), N(0)}), A(2, 2, {N(0), N(0.25), N(0.5), N(0)})},
+      {A(1, 2, {N(1), N(2)}), kVal},
+      {A(1, 1, {Value()}), kVal},
+      {N(4), A(1, 1, {N(0.25)})},
+      {A(1, 1, {N(1e-310)}), A(1, 1, {kNum})},  // the inverse of a subnormal overflows
+  };
+  for (const Case& c : cases) EXPECT_EQ(run("MINVERSE", args({c.m})), c.want) << c.m.display();
+  // Zeros come out as +0.
+  Value z = run("MINVERSE", args({A(2, 2, {N(0), N(-2), N(-4), N(0)})}));
+  ASSERT_TRUE(z.is_array());
+  EXPECT_FALSE(std::signbit(z.as_array().data()[0].as_number()));
+}
+
+TEST(Matrix, SquareFunctionsRefuseMoreThanTwoThousandRows) {
+  Value big = grid(2001, 2001, [](std::size_t r, std::size_t c) { return r == c ? 1.0 : 0.0; });
+  EXPECT_EQ(run("MDETERM", args({big})), kNum);
+  EXPECT_EQ(run("MINVERSE", args({big})), kNum);
+}
+
+TEST(Matrix, Munit) {
+  EXPECT_EQ(run("MUNIT", args({N(1)})), A(1, 1, {N(1)}));
+  EXPECT_EQ(run("MUNIT", args({N(2.9)})), A(2, 2, {N(1), N(0), N(0), N(1)}));
+  EXPECT_EQ(run("MUNIT", args({N(0)})), kVal);
+  EXPECT_EQ(run("MUNIT", args({N(0.9)})), kVal);
+  EXPECT_EQ(run("MUNIT", args({N(-3)})), kVal);
+  EXPECT_EQ(run("MUNIT", args({N(kNaN)})), kVal);
+  EXPECT_EQ(run("MUNIT", args({N(kInf)})), kVal);
+  EXPECT_EQ(run("MUNIT", args({N(3163)})), kNum);
+  EXPECT_EQ(run("MUNIT", args({N(16385)})), kNum);
+  EXPECT_EQ(run("MUNIT", args({N(1e300)})), kNum);
+  EXPECT_EQ(run("MUNIT", args({T("x")})), kVal);
+  EXPECT_EQ(run("MUNIT", args({E(CellError::NA)})), E(CellError::NA));
+  // Lifted over an array, each element contributes its top-left value.
+  EXPECT_EQ(run("MUNIT", args({A(1, 2, {N(2), N(0)})})), A(1, 2, {N(1), kVal}));
+}
+
+TEST(Matrix, ToValueArray) {
+  auto v = math::matrix::to_value_array(1, 3, {-0.0, kInf, 2});
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(*v, A(1, 3, {N(0), kNum, N(2)}));
+  EXPECT_FALSE(std::signbit(v->as_array().data()[0].as_number()));
+  EXPECT_EQ(math::matrix::to_value_array(1, 3, {1, 2}),
+            util::Outcome(std::unexpected(CellError::Calc)));
+}
+
+}  // namespace
+}  // namespace tabrix::functions
