@@ -18,4 +18,10 @@ inline bool total_less(double a, double b) noexcept {
   return order_key(a) < order_key(b);
 }
 
+// The same order with −0 and +0 as one value, for searches that compare numbers exactly:
+// adding +0 turns −0 into +0 and leaves every other value as it is.
+inline std::int64_t value_key(double x) noexcept {
+  return order_key(x + 0.0);
+}
+
 }  // namespace tabrix::functions::stat

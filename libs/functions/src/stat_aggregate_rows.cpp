@@ -3,6 +3,7 @@
 #include "rows_common.hpp"
 #include "tabrix/functions/descriptive.hpp"
 #include "tabrix/functions/order_stats.hpp"
+#include "tabrix/functions/ranks.hpp"
 
 namespace tabrix::functions::stat {
 
@@ -56,6 +57,13 @@ constexpr rows_detail::Binding kBindings[] = {
     {"QUARTILE.INC", d::quartile_inc},
     {"QUARTILE.EXC", d::quartile_exc},
     {"TRIMMEAN", d::trimmean},
+    {"RANK", d::rank_eq},
+    {"RANK.EQ", d::rank_eq},
+    {"RANK.AVG", d::rank_avg},
+    {"PERCENTRANK", d::percentrank_inc},
+    {"PERCENTRANK.INC", d::percentrank_inc},
+    {"PERCENTRANK.EXC", d::percentrank_exc},
+    {"FREQUENCY", d::frequency},
 };
 
 }  // namespace
