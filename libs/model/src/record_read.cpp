@@ -92,6 +92,14 @@ JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name,
       core::json_invalid_type(in, fmt::format("tuple {}", struct_expected(name))));
 }
 
+JsonResult<bool> take_null(JsonIn& in) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Null) return false;
+  if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
+  return true;
+}
+
 JsonResult<bool> read_bool(JsonIn& in) {
   return core::read_json_bool(in);
 }

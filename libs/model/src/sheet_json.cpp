@@ -96,13 +96,14 @@ void write_source_width(core::JsonWriter& w, const SourceColWidth& s) {
 }
 
 JsonResult<void> read_source_width(JsonIn& in, std::optional<SourceColWidth>& out) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t == JsonType::Null) {
-    if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
+  auto null = take_null(in);
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (*null) {
     out.reset();
     return {};
   }
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
   if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kTriple));
   if (auto r = in.begin_array(); !r) return r;
   SourceColWidth s;

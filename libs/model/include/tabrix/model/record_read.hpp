@@ -111,6 +111,9 @@ JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name, Field<F>..
 
 // --- Value kinds --------------------------------------------------------------------------
 
+// True when the next value is null, which is then taken; otherwise it is left to be read.
+JsonResult<bool> take_null(JsonIn& in);
+
 // Booleans and text.
 JsonResult<bool> read_bool(JsonIn& in);
 // The view is valid until the next call on `in`.
@@ -219,10 +222,9 @@ JsonResult<void> read_into(JsonIn& in, T& out) {
     out.assign(*v);
     return {};
   } else if constexpr (is_optional<T>::value) {
-    auto t = in.peek();
-    if (!t) return std::unexpected(std::move(t.error()));
-    if (*t == JsonType::Null) {
-      if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
+    auto null = take_null(in);
+    if (!null) return std::unexpected(std::move(null.error()));
+    if (*null) {
       out.reset();
       return {};
     }
@@ -258,10 +260,9 @@ JsonResult<void> read_into(JsonIn& in, T& out) {
 // An optional shared record: null gives the empty handle, anything else a new block.
 template <class T>
 JsonResult<void> read_optional_shared(JsonIn& in, core::Shared<T>& out) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t == JsonType::Null) {
-    if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
+  auto null = take_null(in);
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (*null) {
     out = core::Shared<T>();
     return {};
   }

@@ -1,0 +1,241 @@
+#include "tabrix/model/record_readers.hpp"
+
+#include <span>
+
+#include "tabrix/formula/expr_json.hpp"
+#include "tabrix/model/base64.hpp"
+#include "tabrix/model/color_json.hpp"
+#include "tabrix/model/record_read.hpp"
+#include "tabrix/model/sheet.hpp"
+#include "tabrix/model/style_json.hpp"
+
+namespace tabrix::model {
+
+namespace {
+
+void write_digest(core::JsonWriter& w, const std::array<std::uint8_t, 32>& digest) {
+  core::json_write(w, std::span<const std::uint8_t>(digest));
+}
+
+// A sheet index, or null for none ("usize" in error texts, as every index of the model).
+JsonResult<void> read_optional_index(JsonIn& in, std::optional<std::size_t>& out) {
+  auto null = take_null(in);
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (*null) {
+    out.reset();
+    return {};
+  }
+  auto v = core::read_json_usize(in);
+  if (!v) return std::unexpected(std::move(v.error()));
+  out = *v;
+  return {};
+}
+
+}  // namespace
+
+// --- Source package identity -------------------------------------------------------------------
+
+void json_write(core::JsonWriter& w, const XlsxCellSource& cell) {
+  w.begin_object();
+  w.key("at");
+  core::json_write(w, cell.at);
+  w.key("content");
+  write_digest(w, cell.content);
+  w.key("properties");
+  write_digest(w, cell.properties);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, XlsxCellSource& out) {
+  out = XlsxCellSource{};
+  return read_record(in, "XlsxCellSource", required_field("at", out.at),
+                     required_field("content", out.content),
+                     required_field("properties", out.properties));
+}
+
+void json_write(core::JsonWriter& w, const XlsxSheetSource& sheet) {
+  w.begin_object();
+  w.field("part", sheet.part);
+  w.field("cells", sheet.cells);
+  w.key("view_active");
+  core::json_write(w, sheet.view_active);
+  w.key("view_top_left");
+  core::json_write(w, sheet.view_top_left);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, XlsxSheetSource& out) {
+  out = XlsxSheetSource{};
+  return read_record(in, "XlsxSheetSource", required_field("part", out.part),
+                     required_field("cells", out.cells),
+                     defaulted_field("view_active", out.view_active),
+                     defaulted_field("view_top_left", out.view_top_left));
+}
+
+void json_write(core::JsonWriter& w, const XlsxSource& source) {
+  w.begin_object();
+  w.key("bytes");
+  b64::shared::serialize(w, source.bytes);
+  w.key("metadata");
+  write_digest(w, source.metadata);
+  w.field("sheets", source.sheets);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, XlsxSource& out) {
+  out = XlsxSource{};
+  return read_record(in, "XlsxSource", b64::shared::field("bytes", out.bytes),
+                     required_field("metadata", out.metadata),
+                     required_field("sheets", out.sheets));
+}
+
+// --- Workbook lists ----------------------------------------------------------------------------
+
+void json_write(core::JsonWriter& w, const DefinedName& name) {
+  w.begin_object();
+  w.field("name", name.name);
+  w.key("scope");
+  if (name.scope)
+    w.integer(static_cast<std::uint64_t>(*name.scope));
+  else
+    w.null();
+  w.field("formula", name.formula);
+  w.field("comment", name.comment);
+  w.field("hidden", name.hidden);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, DefinedName& out) {
+  out = DefinedName{};
+  auto scope = [&out](JsonIn& in) { return read_optional_index(in, out.scope); };
+  return read_record(in, "DefinedName", required_field("name", out.name),
+                     field_with("scope", Presence::Optional, scope),
+                     required_field("formula", out.formula), required_field("comment", out.comment),
+                     required_field("hidden", out.hidden));
+}
+
+void json_write(core::JsonWriter& w, const PhoneticRun& run) {
+  w.begin_object();
+  w.field("start", run.start);
+  w.field("end", run.end);
+  w.field("text", run.text);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PhoneticRun& out) {
+  out = PhoneticRun{};
+  return read_record(in, "PhoneticRun", required_field("start", out.start),
+                     required_field("end", out.end), required_field("text", out.text));
+}
+
+void json_write(core::JsonWriter& w, const PhoneticProps& props) {
+  w.begin_object();
+  w.field("font_id", props.font_id);
+  w.field("kind", props.kind);
+  w.field("alignment", props.alignment);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PhoneticProps& out) {
+  out = PhoneticProps{};
+  return read_record(in, "PhoneticProps", required_field("font_id", out.font_id),
+                     optional_field("kind", out.kind), optional_field("alignment", out.alignment));
+}
+
+void json_write(core::JsonWriter& w, const PhoneticString& text) {
+  w.begin_object();
+  w.field("text", text.text);
+  w.field("runs", text.runs);
+  w.field("props", text.props);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PhoneticString& out) {
+  out = PhoneticString{};
+  return read_record(in, "PhoneticString", required_field("text", out.text),
+                     required_field("runs", out.runs), optional_field("props", out.props));
+}
+
+// --- Sheets ----------------------------------------------------------------------------------
+
+JsonResult<void> read_sheet_list(JsonIn& in, std::vector<core::Shared<Sheet>>& out,
+                                 std::uint64_t& dropped_cells) {
+  std::vector<core::Shared<Sheet>> sheets;
+  std::uint64_t dropped = 0;
+  auto r = read_list(in, [&](JsonIn& in) -> JsonResult<void> {
+    Sheet sheet;
+    if (auto r = read_sheet(in, sheet, dropped); !r) return r;
+    // A block of its own even when two sheets read alike: sharing comes only from copies.
+    sheets.push_back(core::Shared<Sheet>::make(std::move(sheet)));
+    return {};
+  });
+  if (!r) return r;
+  out = std::move(sheets);
+  dropped_cells += dropped;
+  return {};
+}
+
+// --- Snapshot cell entries ---------------------------------------------------------------------
+
+CellEntry CellEntry::of(core::CellRef at, const Cell& cell) {
+  CellEntry entry{at, cell, {}};
+  if (const auto& f = cell.formula()) entry.tree = f->expr_arc();
+  return entry;
+}
+
+void json_write(core::JsonWriter& w, const CellEntry& entry) {
+  w.begin_array();
+  core::json_write(w, entry.at);
+  json_write(w, entry.cell);
+  formula::write_entry_tree(w, entry.tree);
+  w.end_array();
+}
+JsonResult<void> json_read(JsonIn& in, CellEntry& out) {
+  out = CellEntry{};
+  auto tree = [&out](JsonIn& in) -> JsonResult<void> {
+    auto t = formula::read_entry_tree(in);
+    if (!t) return std::unexpected(std::move(t.error()));
+    out.tree = std::move(*t);
+    return {};
+  };
+  return read_tuple_record(in, "CellEntry", required_field("at", out.at),
+                           required_field("cell", out.cell),
+                           field_with("tree", Presence::Optional, tree));
+}
+
+// --- Kept differential formats -------------------------------------------------------------
+
+namespace report_style {
+
+void json_write(core::JsonWriter& w, const OriginalDxf& dxf) {
+  w.begin_object();
+  w.key("xml");
+  w.string(dxf.xml ? std::string_view(*dxf.xml) : std::string_view());
+  w.key("style");
+  model::json_write(w, dxf.style);
+  w.field("fields", dxf.fields);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, OriginalDxf& out) {
+  out = OriginalDxf{};
+  return read_record(in, "OriginalDxf", required_field("xml", out.xml),
+                     required_field("style", out.style), required_field("fields", out.fields));
+}
+
+}  // namespace report_style
+
+// --- WordArt -----------------------------------------------------------------------------------
+
+namespace wordart {
+
+void json_write(core::JsonWriter& w, const GradientStop& stop) {
+  w.begin_object();
+  w.field("position", stop.position);
+  w.key("color");
+  model::json_write(w, stop.color);
+  w.field("transparency", stop.transparency);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, GradientStop& out) {
+  out = GradientStop{};
+  return read_record(in, "GradientStop", required_field("position", out.position),
+                     required_field("color", out.color),
+                     defaulted_field("transparency", out.transparency));
+}
+
+}  // namespace wordart
+
+}  // namespace tabrix::model
