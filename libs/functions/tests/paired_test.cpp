@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "fn_ctx.hpp"
+#include "num_arrays.hpp"
 
 namespace tabrix::functions {
 namespace {
 
 using namespace testing;
 using stat::descriptive::arg_pairs;
-
-Value row(std::vector<double> xs) {
-  std::vector<Value> v;
-  for (double x : xs) v.push_back(N(x));
-  const std::size_t n = v.size();
-  return A(1, n, std::move(v));
-}
-Value col(std::vector<double> xs) {
-  std::vector<Value> v;
-  for (double x : xs) v.push_back(N(x));
-  const std::size_t n = v.size();
-  return A(n, 1, std::move(v));
-}
 
 void expect_close(const Value& got, double want) {
   ASSERT_TRUE(got.is_number()) << got.display();

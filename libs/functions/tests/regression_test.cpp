@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fn_ctx.hpp"
+#include "num_arrays.hpp"
 
 namespace tabrix::functions {
 namespace {
@@ -15,18 +16,6 @@ namespace {
 using namespace testing;
 namespace rg = stat::regression;
 
-Value row(std::vector<double> xs) {
-  std::vector<Value> v;
-  for (double x : xs) v.push_back(N(x));
-  const std::size_t n = v.size();
-  return A(1, n, std::move(v));
-}
-Value col(std::vector<double> xs) {
-  std::vector<Value> v;
-  for (double x : xs) v.push_back(N(x));
-  const std::size_t n = v.size();
-  return A(n, 1, std::move(v));
-}
 // Columns side by side: one row per observation.
 Value table(std::vector<std::vector<double>> columns) {
   const std::size_t n = columns[0].size(), k = columns.size();
