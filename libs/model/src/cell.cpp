@@ -1,6 +1,7 @@
 #include "tabrix/model/cell.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tabrix/core/value_json.hpp"
 #include "tabrix/formula/print.hpp"
@@ -266,10 +267,35 @@ void json_write(core::JsonWriter& w, const RichError& d) {
   w.end_object();
 }
 
+namespace {
+
+bool negative_zero(const core::Value& v) noexcept {
+  return v.is_number() && v.as_number() == 0 && std::signbit(v.as_number());
+}
+
+// -0 and 0 are equal values, so cells holding them must give the same text: the per-cell
+// digests of the minimal-change save compare texts. Reading back gives 0, which is equal.
+void write_cell_value(core::JsonWriter& w, const core::Value& v) {
+  if (negative_zero(v)) return core::json_write(w, core::Value::number(0.0));
+  if (v.is_array()) {
+    const auto& data = v.as_array().data();
+    if (std::any_of(data.begin(), data.end(), negative_zero)) {
+      std::vector<core::Value> zeroed(data);
+      for (core::Value& x : zeroed)
+        if (negative_zero(x)) x = core::Value::number(0.0);
+      if (auto a = core::Array::make(v.as_array().rows(), v.as_array().cols(), std::move(zeroed)))
+        return core::json_write(w, core::Value::array(std::move(*a)));
+    }
+  }
+  core::json_write(w, v);
+}
+
+}  // namespace
+
 void json_write(core::JsonWriter& w, const Cell& cell) {
   w.begin_object();
   w.key("value");
-  core::json_write(w, cell.value);
+  write_cell_value(w, cell.value);
   w.key("formula");
   if (const auto& f = cell.formula())
     json_write(w, *f);

@@ -16,16 +16,19 @@
 // Positions are not checked against the grid by lookups and writes; shifts and `rebuild`
 // keep cells inside it.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tabrix/core/addr.hpp"
+#include "tabrix/core/cellmap.hpp"
 #include "tabrix/core/json.hpp"
 #include "tabrix/core/shared.hpp"
 #include "tabrix/model/cell.hpp"
@@ -343,5 +346,39 @@ core::JsonResult<CellStore> read_cell_store(core::JsonIn& in, std::uint64_t& dro
 // The reader's warning for cells dropped while loading a file: "{path}: {count} cells
 // outside the 1,048,576 × 16,384 grid were dropped".
 std::string dropped_cells_warning(std::string_view path, std::uint64_t count);
+
+// --- What the worksheet part writer asks of a store ---------------------------------------
+
+// The spills that the anchor's own formula produced: of `spills` (anchor → covered range),
+// each whose range covers more than one cell and whose anchor holds a formula without an
+// array range (a dynamic-array formula, not a legacy array formula).
+core::CellMap<core::RangeRef> dynamic_spill_anchors(const CellStore& store,
+                                                    const core::CellMap<core::RangeRef>& spills);
+
+struct CellAt {
+  std::uint32_t row;
+  std::uint32_t col;
+  const Cell* cell;  // null where nothing is stored
+};
+// Each position of `at`, in its order, with the cell stored there.
+std::vector<CellAt> lookup_cells(const CellStore& store, const std::set<core::CellRef>& at);
+
+// --- Cell digests -------------------------------------------------------------------------
+// The minimal-change save records two digests per cell of the package it read, and compares
+// them with the same digests of the cells it is about to write. Both are SHA-256 over the
+// cell's compact record text, which depends only on the written members (never on sharing
+// or on a formula's parsed tree), so equal cells always give equal digests.
+namespace source_package {
+
+using CellDigest = std::array<std::uint8_t, 32>;
+
+// The digest of the cell's record; a null cell stands for the empty default cell. None when
+// the record could not be written (a non-finite number has no text) or the digest failed.
+std::optional<CellDigest> hash(const Cell* cell);
+// The same for a copy of the cell whose value is empty: formula, style id, rich text and
+// error detail only, so a cell whose value alone changed keeps it.
+std::optional<CellDigest> properties(const Cell* cell);
+
+}  // namespace source_package
 
 }  // namespace tabrix::model
