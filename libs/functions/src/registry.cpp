@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "date_eng_rows.hpp"
 #include "tabrix/core/value.hpp"
 #include "tabrix/functions/info.hpp"
 #include "tabrix/functions/lift.hpp"
@@ -56,15 +57,17 @@ Registry build() {
   Registry reg;
   auto& rows = reg.rows;
   rows.reserve(495);
-  // The families' lists in registry order. The forecast, text, date, dynamic-array,
-  // financial and engineering rows join at their places as their families are written:
-  // forecast right after the statistics list, text and dates after external data, dynamic
-  // arrays and financial after lookup, engineering after information.
+  // The lists in registry order. The forecast, text, dynamic-array and financial rows
+  // join at their places as their families are written: forecast right after the
+  // statistics list, text between external data and the dates, dynamic arrays and
+  // financial after lookup.
   append(rows, math::specs());
   append(rows, stat::specs());
   append(rows, external::specs());
+  append(rows, date_rows());
   append(rows, lookups::specs());
   append(rows, info::specs());
+  append(rows, engineering_rows());
   append(rows, database::specs());
 
   for (FunctionSpec& row : rows) row.value_kinds = lift::value_args(row.name);
