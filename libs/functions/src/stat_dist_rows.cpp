@@ -2,12 +2,21 @@
 
 #include "rows_common.hpp"
 #include "tabrix/functions/dist_entry.hpp"
+#include "tabrix/functions/stat_tests.hpp"
+#include "tabrix/functions/util.hpp"
 
 namespace tabrix::functions::stat {
 
 namespace {
 
 namespace e = dist_entry;
+namespace d = distributions;
+
+// A test or interval evaluator as a row's implementation.
+template <d::Result (*F)(std::span<const Arg>)>
+core::Value finished(std::span<const Arg> args, Ctx&) {
+  return util::finish(F(args));
+}
 
 constexpr rows_detail::Binding kBindings[] = {
     // Continuous distributions.
@@ -71,6 +80,18 @@ constexpr rows_detail::Binding kBindings[] = {
     {"POISSON", e::poisson_dist},
     {"HYPGEOM.DIST", e::hypgeom_dist},
     {"HYPGEOMDIST", e::hypgeom_dist},
+    // Tests and confidence intervals.
+    {"CHISQ.TEST", finished<d::chisq_test>},
+    {"CHITEST", finished<d::chisq_test>},
+    {"T.TEST", finished<d::t_test>},
+    {"TTEST", finished<d::t_test>},
+    {"F.TEST", finished<d::f_test>},
+    {"FTEST", finished<d::f_test>},
+    {"Z.TEST", finished<d::z_test>},
+    {"ZTEST", finished<d::z_test>},
+    {"CONFIDENCE", finished<d::confidence_norm>},
+    {"CONFIDENCE.NORM", finished<d::confidence_norm>},
+    {"CONFIDENCE.T", finished<d::confidence_t>},
 };
 
 }  // namespace
