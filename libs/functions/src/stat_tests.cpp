@@ -38,9 +38,12 @@ std::expected<std::vector<double>, CellError> paired_differences(Args args) {
   return d;
 }
 
-// The numbers of the first two arguments, the first's error first.
+// The numbers of the first two arguments with their sample variances. Errors in this
+// order: the first's reading, the second's, then too few numbers in the first (#DIV/0!),
+// in the second.
 struct Samples {
   std::vector<double> x, y;
+  double vx, vy;
 };
 std::expected<Samples, CellError> two_samples(Args args) {
   if (args.size() < 2) return fail(CellError::Value);
@@ -48,7 +51,11 @@ std::expected<Samples, CellError> two_samples(Args args) {
   if (!x) return fail(x.error());
   auto y = util::array_numbers(args[1]);
   if (!y) return fail(y.error());
-  return Samples{std::move(*x), std::move(*y)};
+  const auto vx = desc::var_s(*x);
+  if (!vx) return fail(vx.error());
+  const auto vy = desc::var_s(*y);
+  if (!vy) return fail(vy.error());
+  return Samples{std::move(*x), std::move(*y), *vx, *vy};
 }
 
 // The three scalars of the confidence functions, n truncated: #NUM! unless 0 < α < 1,
@@ -109,19 +116,16 @@ Result t_test(Args args) {
   } else {
     const auto s = two_samples(args);
     if (!s) return fail(s.error());
-    const auto v1 = desc::var_s(s->x);
-    if (!v1) return fail(v1.error());
-    const auto v2 = desc::var_s(s->y);
-    if (!v2) return fail(v2.error());
+    const double v1 = s->vx, v2 = s->vy;
     const double n1 = static_cast<double>(s->x.size()), n2 = static_cast<double>(s->y.size());
     double se;
     if (type == 2) {
       df = n1 + n2 - 2;
-      const double s2 = (1 / n1 + 1 / n2) * ((*v1 * (n1 - 1) + *v2 * (n2 - 1)) / df);
+      const double s2 = (1 / n1 + 1 / n2) * ((v1 * (n1 - 1) + v2 * (n2 - 1)) / df);
       if (s2 == 0) return fail(CellError::Div0);
       se = std::sqrt(s2);
     } else {
-      const double a = *v1 / n1, b = *v2 / n2;
+      const double a = v1 / n1, b = v2 / n2;
       const double sum = a + b;
       if (sum == 0) return fail(CellError::Div0);
       se = std::sqrt(sum);
@@ -136,14 +140,10 @@ Result t_test(Args args) {
 Result f_test(Args args) {
   const auto s = two_samples(args);
   if (!s) return fail(s.error());
-  const auto v1 = desc::var_s(s->x);
-  if (!v1) return fail(v1.error());
-  const auto v2 = desc::var_s(s->y);
-  if (!v2) return fail(v2.error());
-  if (*v1 == 0 || *v2 == 0) return fail(CellError::Div0);
+  if (s->vx == 0 || s->vy == 0) return fail(CellError::Div0);
   const double d1 = static_cast<double>(s->x.size() - 1);
   const double d2 = static_cast<double>(s->y.size() - 1);
-  const Result c = f_dist(*v1 / *v2, d1, d2, true);
+  const Result c = f_dist(s->vx / s->vy, d1, d2, true);
   if (!c) return c;
   return done(std::min(2 * std::min(*c, 1 - *c), 1.0));
 }
