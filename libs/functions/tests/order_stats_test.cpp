@@ -87,6 +87,19 @@ TEST(StatOrder, ParametersThatAreNoIndexGiveNum) {
   EXPECT_EQ(d::kth(xs, true, -kInf), std::unexpected(CellError::Num));
 }
 
+// A computed array may hold a NaN that no cell could; it orders above every number, so
+// selection stays well defined and only a position that lands on it fails.
+TEST(StatOrder, NaNInAComputedArrayOrdersLast) {
+  const Value data = A(1, 4, {N(2), N(kNaN), N(-1), N(7)});
+  check({
+      {"SMALL", args({data, N(1)}), N(-1)},
+      {"SMALL", args({data, N(3)}), N(7)},
+      {"LARGE", args({data, N(1)}), kNum},
+      {"MEDIAN", args({data}), N(4.5)},
+      {"PERCENTILE.INC", args({data, N(1)}), kNum},
+  });
+}
+
 TEST(StatOrder, Modes) {
   check({
       {"MODE", args({N(1), N(2), N(2), N(3), N(3)}), N(2)},
