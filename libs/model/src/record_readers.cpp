@@ -126,27 +126,28 @@ JsonResult<void> json_read(JsonIn& in, PhoneticRun& out) {
 void json_write(core::JsonWriter& w, const PhoneticProps& props) {
   w.begin_object();
   w.field("font_id", props.font_id);
-  w.field("kind", props.kind);
-  w.field("alignment", props.alignment);
+  if (props.kind) w.field("kind", *props.kind);
+  if (props.alignment) w.field("alignment", *props.alignment);
   w.end_object();
 }
 JsonResult<void> json_read(JsonIn& in, PhoneticProps& out) {
   out = PhoneticProps{};
-  return read_record(in, "PhoneticProps", required_field("font_id", out.font_id),
-                     optional_field("kind", out.kind), optional_field("alignment", out.alignment));
+  // The workbook form leaves absent parts out, so every key may be missing (font 0, none).
+  return read_record(in, "PhoneticProps", defaulted_field("font_id", out.font_id),
+                     defaulted_field("kind", out.kind), defaulted_field("alignment", out.alignment));
 }
 
 void json_write(core::JsonWriter& w, const PhoneticString& text) {
   w.begin_object();
   w.field("text", text.text);
   w.field("runs", text.runs);
-  w.field("props", text.props);
+  if (text.props) w.field("props", *text.props);
   w.end_object();
 }
 JsonResult<void> json_read(JsonIn& in, PhoneticString& out) {
   out = PhoneticString{};
   return read_record(in, "PhoneticString", required_field("text", out.text),
-                     required_field("runs", out.runs), optional_field("props", out.props));
+                     required_field("runs", out.runs), defaulted_field("props", out.props));
 }
 
 // --- Sheets ----------------------------------------------------------------------------------

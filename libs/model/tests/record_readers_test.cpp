@@ -215,7 +215,7 @@ TEST(WorkbookListRecords, Refusals) {
       {R"({"text":"x"})", "missing field `runs`"},
       {R"({"text":"x","runs":null})", "invalid type: null, expected a sequence"},
       {R"({"text":"x","runs":[{"start":0,"text":"y"}]})", "missing field `end`"},
-      {R"({"text":"x","runs":[],"props":{"kind":"Hiragana"}})", "missing field `font_id`"},
+      {R"({"text":"x","runs":[],"props":{"kind":5}})", "invalid type: integer `5`, expected a string"},
       {R"({"text":"x","runs":[{"start":0,"end":1,"text":"y"},]})", "trailing comma"},
   };
   expect_refusals<PhoneticString>(texts);
