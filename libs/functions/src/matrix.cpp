@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -61,11 +62,28 @@ void subtract_scaled(double* __restrict row, const double* __restrict src, doubl
   for (std::size_t c = from; c < n; ++c) row[c] = row[c] - f * src[c];
 }
 
-// c[j] = b[j] · x + c[j]: the one update of the product, kept in this form for every path
+// Two lanes of doubles. Lane-wise multiplication and addition round exactly as the scalar
+// operations do (contraction into fused multiply-adds is off for the whole build), so
+// the vector loops below give the bits of the scalar ones, only twice as fast.
+using Lanes = double __attribute__((vector_size(16)));
+
+inline Lanes load(const double* p) noexcept {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double* p, Lanes v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// c[j] = b[j] · x + c[j]: the one update of the product, kept in this form on every path
 // so that blocked and plain rows give the same bits.
 inline void axpy(double* __restrict c, const double* __restrict b, double x,
                  std::size_t n) noexcept {
-  for (std::size_t j = 0; j < n; ++j) c[j] = b[j] * x + c[j];
+  const Lanes vx = {x, x};
+  std::size_t j = 0;
+  for (; j + 2 <= n; j += 2) store(c + j, load(b + j) * vx + load(c + j));
+  for (; j < n; ++j) c[j] = b[j] * x + c[j];
 }
 
 }  // namespace
@@ -111,19 +129,28 @@ void multiply_into(const double* a, const double* b, double* c, std::size_t m, s
     for (std::size_t i = 0; i < k; ++i) {
       const double x0 = a0[i], x1 = a1[i], x2 = a2[i], x3 = a3[i];
       const double* __restrict bi = b + i * n;
-      if (x0 != 0 && x1 != 0 && x2 != 0 && x3 != 0) {
-        for (std::size_t j = 0; j < n; ++j) {
-          const double bj = bi[j];
-          c0[j] = bj * x0 + c0[j];
-          c1[j] = bj * x1 + c1[j];
-          c2[j] = bj * x2 + c2[j];
-          c3[j] = bj * x3 + c3[j];
-        }
-      } else {
+      if (x0 == 0 || x1 == 0 || x2 == 0 || x3 == 0) {
         if (x0 != 0) axpy(c0, bi, x0, n);
         if (x1 != 0) axpy(c1, bi, x1, n);
         if (x2 != 0) axpy(c2, bi, x2, n);
         if (x3 != 0) axpy(c3, bi, x3, n);
+        continue;
+      }
+      const Lanes v0 = {x0, x0}, v1 = {x1, x1}, v2 = {x2, x2}, v3 = {x3, x3};
+      std::size_t j = 0;
+      for (; j + 2 <= n; j += 2) {
+        const Lanes bj = load(bi + j);
+        store(c0 + j, bj * v0 + load(c0 + j));
+        store(c1 + j, bj * v1 + load(c1 + j));
+        store(c2 + j, bj * v2 + load(c2 + j));
+        store(c3 + j, bj * v3 + load(c3 + j));
+      }
+      for (; j < n; ++j) {
+        const double bj = bi[j];
+        c0[j] = bj * x0 + c0[j];
+        c1[j] = bj * x1 + c1[j];
+        c2[j] = bj * x2 + c2[j];
+        c3[j] = bj * x3 + c3[j];
       }
     }
   }

@@ -56,36 +56,42 @@ TEST(Matrix, MmultShapesAndErrors) {
             A(2, 2, {kNum, N(2e300), N(1e300), N(2)}));
 }
 
-TEST(Matrix, MmultSkipsZerosInEveryRowBlock) {
-  // Six rows cover a four-row block and two single rows; zeros of A meet infinities of B,
-  // which would turn the product NaN if they were multiplied rather than skipped.
-  const std::size_t m = 6, k = 5, n = 7;
+TEST(Matrix, MmultGivesTheBitsOfThePlainLoop) {
+  // Zeros of A in some rows only (the blocked rows then take the row-by-row path for that
+  // column) and in none (the blocked path), an infinity of B that a zero of A must skip
+  // rather than multiply into NaN, rows beyond the last block of four, and odd widths
+  // that leave a column after the two-lane loop.
   auto av = [](std::size_t r, std::size_t c) {
-    return ((r * 3 + c) % 4 == 0) ? 0.0 : 0.1 * static_cast<double>(r + 1) - 0.37 * c;
+    return ((r * 3 + c) % 7 == 0) ? 0.0 : 0.1 * static_cast<double>(r + 1) - 0.37 * c;
   };
   auto bv = [](std::size_t r, std::size_t c) {
-    if (r == 0 && c == 2) return kInf;  // row 0 of A is 0 in column 0, rows 4 and 5 are not
+    if (r == 0 && c == 2) return kInf;  // A is 0 at row 0, column 0 only
     return 1.0 / (1.0 + r + 3.0 * c);
   };
-  std::vector<double> a, b;
-  for (std::size_t r = 0; r < m; ++r)
-    for (std::size_t c = 0; c < k; ++c) a.push_back(av(r, c));
-  for (std::size_t r = 0; r < k; ++r)
-    for (std::size_t c = 0; c < n; ++c) b.push_back(bv(r, c));
-  const auto want = plain_product(a, b, m, k, n);
+  struct Shape {
+    std::size_t m, k, n;
+  };
+  for (Shape s : {Shape{6, 5, 7}, Shape{5, 5, 301}, Shape{4, 1, 1}}) {
+    std::vector<double> a, b;
+    for (std::size_t r = 0; r < s.m; ++r)
+      for (std::size_t c = 0; c < s.k; ++c) a.push_back(av(r, c));
+    for (std::size_t r = 0; r < s.k; ++r)
+      for (std::size_t c = 0; c < s.n; ++c) b.push_back(bv(r, c));
+    const auto want = plain_product(a, b, s.m, s.k, s.n);
 
-  Value got = run("MMULT", args({grid(m, k, av), grid(k, n, bv)}));
-  ASSERT_TRUE(got.is_array());
-  const auto& data = got.as_array().data();
-  ASSERT_EQ(data.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (std::isfinite(want[i])) {
-      EXPECT_EQ(data[i], N(want[i])) << "element " << i;
-    } else {
-      EXPECT_EQ(data[i], kNum) << "element " << i;
+    Value got = run("MMULT", args({grid(s.m, s.k, av), grid(s.k, s.n, bv)}));
+    ASSERT_TRUE(got.is_array());
+    const auto& data = got.as_array().data();
+    ASSERT_EQ(data.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const Value w = std::isfinite(want[i]) ? N(want[i]) : kNum;
+      EXPECT_EQ(data[i], w) << s.m << "x" << s.k << "x" << s.n << " element " << i;
+    }
+    if (s.n > 2) {
+      EXPECT_TRUE(data[2].is_number());  // row 0 skipped the infinity
+      EXPECT_EQ(data[s.n + 2], kNum);    // row 1 multiplied it
     }
   }
-  EXPECT_EQ(data[2], N(want[2]));  // row 0, column 2: the infinity was skipped
 }
 
 TEST(Matrix, MmultLimitsAreCheckedBeforeAllocating) {
