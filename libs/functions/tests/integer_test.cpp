@@ -30,6 +30,10 @@ TEST(Integer, ModAndQuotient) {
       {"QUOTIENT", args({N(0.6), N(0.2)}), N(3)},  // 2.9999999999999996 snapped first
       {"QUOTIENT", args({N(1), N(0)}), kDiv},
       {"QUOTIENT", args({N(7), N(2)}), N(3)},
+      // A multi-cell reference where one value is wanted is refused; a constant lifts.
+      {"QUOTIENT", {ref(A(1, 2, {N(7), N(8)})), direct(N(2))}, kVal},
+      {"QUOTIENT", args({A(1, 2, {N(7), N(8)}), N(2)}), A(1, 2, {N(3), N(4)})},
+      {"MOD", {ref(A(1, 2, {N(7), N(8)})), direct(N(2))}, A(1, 2, {N(1), N(0)})},
   });
 }
 

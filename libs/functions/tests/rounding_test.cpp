@@ -126,6 +126,7 @@ TEST(Rounding, MultiplesSnapTheQuotientExceptMround) {
       {"MROUND", args({N(0.15), N(0.1)}), N(0.1)},  // 1.4999999999999998 is not snapped
       {"MROUND", args({N(7.5), N(5)}), N(10)},
       {"MROUND", args({T("a"), N(0)}), kVal},
+      {"MROUND", {ref(A(2, 1, {N(7), N(8)})), direct(N(2))}, kVal},  // one value wanted
       {"CEILING", args({E(CellError::NA), T("a")}), E(CellError::NA)},
       {"CEILING.MATH", args({N(4.3), N(1), T("a")}), kVal},  // the mode is read too
   });
