@@ -171,12 +171,12 @@ TEST(Choice, BroadcastShapeIsCappedBeforeAnyCell) {
   std::vector<Value> values(3000, N(1));
   EXPECT_EQ(run("IF", args({A(5000, 1, tests), A(1, 3000, values)})), E(CellError::Num));
   EXPECT_EQ(run("CHOOSE", args({A(5000, 1, tests), A(1, 3000, values)})), E(CellError::Num));
-  // A shape within the cap is built.
-  std::vector<Value> cols(2000, N(1));
-  Value r = run("IF", args({A(5000, 1, tests), A(1, 2000, cols)}));
+  // Within the cap the shape is built from both arrays.
+  Value r = run("IF", args({A(5000, 1, tests), A(1, 3, {N(1), N(2), N(3)})}));
   ASSERT_TRUE(r.is_array());
   EXPECT_EQ(r.as_array().rows(), 5000u);
-  EXPECT_EQ(r.as_array().cols(), 2000u);
+  EXPECT_EQ(r.as_array().cols(), 3u);
+  EXPECT_EQ(r.as_array().at(4999, 2), N(3));
 }
 
 TEST(Choice, DriverRunsTheBodyOnSinglesAndElements) {
