@@ -56,12 +56,6 @@ void swap_rows(Matrix& m, std::size_t r1, std::size_t r2) noexcept {
   for (std::size_t c = 0; c < m.cols; ++c) std::swap(a[c], b[c]);
 }
 
-// row[c] -= f · src[c] over [from, n).
-void subtract_scaled(double* __restrict row, const double* __restrict src, double f,
-                     std::size_t from, std::size_t n) noexcept {
-  for (std::size_t c = from; c < n; ++c) row[c] = row[c] - f * src[c];
-}
-
 // Two lanes of doubles. Lane-wise multiplication and addition round exactly as the scalar
 // operations do (contraction into fused multiply-adds is off for the whole build), so
 // the vector loops below give the bits of the scalar ones, only twice as fast.
@@ -74,6 +68,15 @@ inline Lanes load(const double* p) noexcept {
 }
 inline void store(double* p, Lanes v) noexcept {
   std::memcpy(p, &v, sizeof v);
+}
+
+// row[c] = row[c] - f · src[c] over [from, n).
+void subtract_scaled(double* __restrict row, const double* __restrict src, double f,
+                     std::size_t from, std::size_t n) noexcept {
+  const Lanes vf = {f, f};
+  std::size_t c = from;
+  for (; c + 2 <= n; c += 2) store(row + c, load(row + c) - vf * load(src + c));
+  for (; c < n; ++c) row[c] = row[c] - f * src[c];
 }
 
 // c[j] = b[j] · x + c[j]: the one update of the product, kept in this form on every path
@@ -225,16 +228,17 @@ util::Outcome minverse(std::span<const Arg> args) {
       swap_rows(a, p, i);
       swap_rows(inv, p, i);
     }
+    // Columns up to i of the working copy are never read again (their pivots are done),
+    // so only the columns right of the pivot are carried along: half the work, and the
+    // inverse comes out with the same bits.
     const double pivot = a.at(i, i);
-    for (std::size_t c = 0; c < n; ++c) {
-      a.at(i, c) /= pivot;
-      inv.at(i, c) /= pivot;
-    }
+    for (std::size_t c = i + 1; c < n; ++c) a.at(i, c) /= pivot;
+    for (std::size_t c = 0; c < n; ++c) inv.at(i, c) /= pivot;
     for (std::size_t l = 0; l < n; ++l) {
       if (l == i) continue;
       const double g = a.at(l, i);
       if (g == 0) continue;
-      subtract_scaled(&a.at(l, 0), &a.at(i, 0), g, 0, n);
+      subtract_scaled(&a.at(l, 0), &a.at(i, 0), g, i + 1, n);
       subtract_scaled(&inv.at(l, 0), &inv.at(i, 0), g, 0, n);
     }
   }

@@ -164,6 +164,59 @@ TEST(Matrix, Minverse) {
   EXPECT_FALSE(std::signbit(z.as_array().data()[0].as_number()));
 }
 
+// Gauss-Jordan in its plainest form: every column of both matrices carried along.
+std::vector<double> plain_inverse(std::vector<double> a, std::size_t n) {
+  double s = 1e-300;
+  for (double x : a) s = std::max(s, std::fabs(x));
+  std::vector<double> inv(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) inv[i * n + i] = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t p = i;
+    for (std::size_t r = i + 1; r < n; ++r)
+      if (std::fabs(a[r * n + i]) > std::fabs(a[p * n + i])) p = r;
+    if (std::fabs(a[p * n + i]) <= 1e-15 * s) return {};
+    for (std::size_t c = 0; c < n; ++c) {
+      std::swap(a[p * n + c], a[i * n + c]);
+      std::swap(inv[p * n + c], inv[i * n + c]);
+    }
+    const double pivot = a[i * n + i];
+    for (std::size_t c = 0; c < n; ++c) {
+      a[i * n + c] /= pivot;
+      inv[i * n + c] /= pivot;
+    }
+    for (std::size_t l = 0; l < n; ++l) {
+      const double g = a[l * n + i];
+      if (l == i || g == 0) continue;
+      for (std::size_t c = 0; c < n; ++c) {
+        a[l * n + c] = a[l * n + c] - g * a[i * n + c];
+        inv[l * n + c] = inv[l * n + c] - g * inv[i * n + c];
+      }
+    }
+  }
+  for (double& x : inv)
+    if (std::fabs(x) < 1e-15 / s) x = 0;
+  return inv;
+}
+
+TEST(Matrix, MinverseGivesTheBitsOfPlainGaussJordan) {
+  // Odd sizes leave a column after the two-lane loops; some zeros skip eliminations.
+  for (std::size_t n : {7u, 9u}) {
+    auto f = [n](std::size_t r, std::size_t c) {
+      if ((r + 2 * c) % 5 == 0 && r != c) return 0.0;
+      return std::sin(1.0 + static_cast<double>(r * n + c)) * (1.0 + static_cast<double>(r));
+    };
+    std::vector<double> a;
+    for (std::size_t r = 0; r < n; ++r)
+      for (std::size_t c = 0; c < n; ++c) a.push_back(f(r, c));
+    const auto want = plain_inverse(a, n);
+    ASSERT_EQ(want.size(), n * n);
+    Value got = run("MINVERSE", args({grid(n, n, f)}));
+    ASSERT_TRUE(got.is_array());
+    for (std::size_t i = 0; i < n * n; ++i)
+      EXPECT_EQ(got.as_array().data()[i], N(want[i])) << n << " element " << i;
+  }
+}
+
 TEST(Matrix, SquareFunctionsRefuseMoreThanTwoThousandRows) {
   Value big = grid(2001, 2001, [](std::size_t r, std::size_t c) { return r == c ? 1.0 : 0.0; });
   EXPECT_EQ(run("MDETERM", args({big})), kNum);
