@@ -15,7 +15,7 @@ namespace {
 using Num = std::expected<double, CellError>;
 
 // 10^n by repeated squaring: exact through 10^22, infinite beyond the double range.
-double pow10(std::uint32_t n) noexcept {
+double power_of_ten(std::uint32_t n) noexcept {
   double result = 1, base = 10;
   while (n != 0) {
     if (n & 1) result *= base;
@@ -123,12 +123,12 @@ double round_dir(std::int32_t digits, bool away, double x) noexcept {
   auto whole = [away](double m) { return away ? std::ceil(m) : std::floor(m); };
   double r;
   if (digits >= 0) {
-    const double s = pow10(static_cast<std::uint32_t>(digits));
+    const double s = power_of_ten(static_cast<std::uint32_t>(digits));
     const double m = a * s;
     if (!(m < 1e17)) return x;  // also catches an infinite product
     r = snap(whole(snap(m)) / s);
   } else {
-    const double s = pow10(static_cast<std::uint32_t>(-static_cast<std::int64_t>(digits)));
+    const double s = power_of_ten(static_cast<std::uint32_t>(-static_cast<std::int64_t>(digits)));
     const double m = a / s;
     if (!(m < 1e17)) return x;
     const double w = whole(snap(m));
