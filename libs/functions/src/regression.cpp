@@ -161,24 +161,33 @@ std::expected<Fit, CellError> regress(std::span<const double> y,
   if (k > kMaxVariables) return std::unexpected(CellError::Value);
   if (!work_ok(n, k)) return std::unexpected(CellError::Num);
   const double dn = static_cast<double>(n);
-  auto x = [&](std::size_t i, std::size_t j) { return observations[i * k + j]; };
 
-  // Centring about the means (about 0 without a constant).
+  // The variables as columns (column j at j * n), then centred about their means (about 0
+  // without a constant). A variable is flat when every value equals its first exactly.
+  std::vector<double> cols(*nk);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < k; ++j) cols[j * n + i] = observations[i * k + j];
   std::vector<double> mean(k, 0.0);
+  std::vector<bool> flat(k, false);
   double ybar = 0;
   if (constant) {
     for (std::size_t j = 0; j < k; ++j) {
+      const std::span<const double> c(cols.data() + j * n, n);
       double s = -0.0;
-      for (std::size_t i = 0; i < n; ++i) s += x(i, j);
+      bool same = true;
+      for (double v : c) {
+        s += v;
+        same = same && v == c[0];
+      }
       mean[j] = s / dn;
+      flat[j] = same;
     }
     double s = -0.0;
     for (double v : y) s += v;
     ybar = s / dn;
   }
-  std::vector<double> cols(*nk);  // column j at j * n
   for (std::size_t j = 0; j < k; ++j)
-    for (std::size_t i = 0; i < n; ++i) cols[j * n + i] = x(i, j) - mean[j];
+    for (double& v : std::span<double>(cols.data() + j * n, n)) v -= mean[j];
   std::vector<double> qtr(n);
   for (std::size_t i = 0; i < n; ++i) qtr[i] = y[i] - ybar;
   double sst = -0.0;
@@ -194,13 +203,8 @@ std::expected<Fit, CellError> regress(std::span<const double> y,
   std::vector<std::size_t> kept;
   for (std::size_t j = 0; j < k; ++j) {
     std::span<double> c(cols.data() + j * n, n);
-    bool flat = false;
-    if (constant) {
-      flat = true;
-      for (std::size_t i = 1; i < n && flat; ++i) flat = x(i, j) == x(0, j);
-    }
     const double norm = scaled_norm(c);
-    if (flat || !(norm > 1e-300) || std::isinf(norm)) {
+    if (flat[j] || !(norm > 1e-300) || std::isinf(norm)) {
       dropped[j] = true;
       continue;
     }
