@@ -1,5 +1,3 @@
-#include <iterator>
-
 #include "tabrix/model/sheet.hpp"
 
 namespace tabrix::model {
@@ -25,19 +23,41 @@ bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preser
 
 }  // namespace
 
+namespace {
+
+// The usual cell, a plain number in some style with nothing attached, is settled inline;
+// anything else goes to the full cell equality.
+bool same_cell(const Cell& x, const Cell& y) noexcept {
+  if (x.style != y.style) return false;
+  if (!x.has_extras() && !y.has_extras() && x.value.is_number() && y.value.is_number())
+    return x.value.as_number() == y.value.as_number();
+  return x == y;
+}
+
+bool rows_equal(const CellRow& x, const CellRow& y) noexcept {
+  if (x.row() != y.row() || x.size() != y.size()) return false;
+  const Cell* cx = x.cells();
+  const Cell* cy = y.cells();
+  for (std::uint32_t i = 0, n = x.size(); i < n; ++i)
+    if (CellRow::col_of(cx[i]) != CellRow::col_of(cy[i]) || !same_cell(cx[i], cy[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 bool cell_stores_equal(const CellStore& a, const CellStore& b) {
   if (a.len() != b.len() || a.band_count() != b.band_count()) return false;
-  // Neither store holds an empty band or row, so equal positions in the same order mean the
-  // same bands and rows. Bands both stores share are walked too: sharing is never taken as
-  // equality, since a NaN in a shared cell equals nothing.
-  auto i = a.iter().begin();
-  auto j = b.iter().begin();
-  for (; i != std::default_sentinel && j != std::default_sentinel; ++i, ++j) {
-    const CellEntryView x = *i;
-    const CellEntryView y = *j;
-    if (x.at != y.at || !(x.cell == y.cell)) return false;
+  // Band by band, row by row, cell by cell. Bands both stores share are walked too: sharing
+  // is never taken as equality, since a NaN in a shared cell equals nothing.
+  for (std::size_t i = 0, n = a.band_count(); i < n; ++i) {
+    if (a.band_number_at(i) != b.band_number_at(i)) return false;
+    const auto& ra = a.band_at(i).rows();
+    const auto& rb = b.band_at(i).rows();
+    if (ra.size() != rb.size()) return false;
+    for (std::size_t k = 0; k < ra.size(); ++k)
+      if (!rows_equal(ra[k], rb[k])) return false;
   }
-  return i == std::default_sentinel && j == std::default_sentinel;
+  return true;
 }
 
 bool operator==(const Sheet& a, const Sheet& b) {

@@ -174,6 +174,8 @@ class Cell {
     return extras_ ? extras_->rich_error : none_rich_error();
   }
   bool has_formula() const noexcept { return extras_ && extras_->formula; }
+  // True when a formula, rich text or error detail is held (the usual cell has none).
+  bool has_extras() const noexcept { return static_cast<bool>(extras_); }
 
   // Setters never touch a part that other cells share: the cell gets its own set of parts
   // first when it has to.

@@ -308,8 +308,11 @@ class CellStore {
   // cells lay outside the grid and were dropped.
   std::uint64_t rebuild();
 
-  // Direct access for readers of the layout (tests, diagnostics).
+  // Direct access for readers of the layout (tests, diagnostics, band-wise comparison).
   std::size_t band_count() const noexcept { return bands_.size(); }
+  // The band in slot `i` (0 ≤ i < band_count()), slots in ascending band number.
+  std::uint32_t band_number_at(std::size_t i) const noexcept { return bands_[i].number; }
+  const CellBand& band_at(std::size_t i) const noexcept { return *bands_[i].band; }
   // The band with this number, or null.
   const CellBand* band(std::uint32_t number) const noexcept;
   // True when both stores hold the very same band under this number.
