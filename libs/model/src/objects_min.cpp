@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 
 #include "json_helpers_min.hpp"
 #include "tabrix/core/addr.hpp"
@@ -164,6 +166,108 @@ JsonResult<void> json_read(JsonIn& in, Model3dTransform& out) {
   out = Model3dTransform{};
   return read_record(in, "Model3dTransform", defaulted_field("rotation", out.rotation),
                      defaulted_field("scale", out.scale));
+}
+
+// --- 3D model lights --------------------------------------------------------------------
+
+namespace {
+
+void write_triple(core::JsonWriter& w, std::string_view key, const std::array<double, 3>& v) {
+  w.key(key);
+  json_write(w, std::span<const double>(v));
+}
+
+// A light list: an array only, of at most 64 lights; the 65th is read, then refused.
+template <class Light>
+auto light_list(std::vector<Light>& out) {
+  return [&out](JsonIn& in) -> JsonResult<void> {
+    auto t = in.peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t != JsonType::Array)
+      return std::unexpected(
+          core::json_invalid_type(in, "at most " + std::to_string(kMaxModel3dLights) + " entries"));
+    std::vector<Light> lights;
+    auto r = read_list(in, [&lights](JsonIn& in) -> JsonResult<void> {
+      Light light;
+      if (auto r = json_read(in, light); !r) return r;
+      if (lights.size() == kMaxModel3dLights)
+        return std::unexpected(in.syntax_error(core::kCollectionLimitMessage));
+      lights.push_back(std::move(light));
+      return {};
+    });
+    if (!r) return r;
+    out = std::move(lights);
+    return {};
+  };
+}
+
+}  // namespace
+
+void json_write(core::JsonWriter& w, const Model3dAmbientLight& l) {
+  w.begin_object();
+  w.field("enabled", l.enabled);
+  write_triple(w, "colorLinear", l.color_linear);
+  w.field("illuminance", l.illuminance);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3dAmbientLight& out) {
+  out = Model3dAmbientLight{};
+  return read_record(in, "Model3dAmbientLight", required_field("enabled", out.enabled),
+                     required_field("colorLinear", out.color_linear),
+                     required_field("illuminance", out.illuminance));
+}
+
+void json_write(core::JsonWriter& w, const Model3dPointLight& l) {
+  w.begin_object();
+  w.field("enabled", l.enabled);
+  write_triple(w, "colorLinear", l.color_linear);
+  w.field("intensity", l.intensity);
+  write_triple(w, "position", l.position);
+  w.field("radius", l.radius);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3dPointLight& out) {
+  out = Model3dPointLight{};
+  return read_record(
+      in, "Model3dPointLight", required_field("enabled", out.enabled),
+      required_field("colorLinear", out.color_linear), required_field("intensity", out.intensity),
+      required_field("position", out.position), required_field("radius", out.radius));
+}
+
+void json_write(core::JsonWriter& w, const Model3dDirectionalLight& l) {
+  w.begin_object();
+  w.field("enabled", l.enabled);
+  write_triple(w, "colorLinear", l.color_linear);
+  w.field("illuminance", l.illuminance);
+  write_triple(w, "position", l.position);
+  write_triple(w, "lookAt", l.look_at);
+  w.field("angularRadiusDegrees", l.angular_radius_degrees);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3dDirectionalLight& out) {
+  out = Model3dDirectionalLight{};
+  return read_record(in, "Model3dDirectionalLight", required_field("enabled", out.enabled),
+                     required_field("colorLinear", out.color_linear),
+                     required_field("illuminance", out.illuminance),
+                     required_field("position", out.position),
+                     required_field("lookAt", out.look_at),
+                     required_field("angularRadiusDegrees", out.angular_radius_degrees));
+}
+
+void json_write(core::JsonWriter& w, const Model3dLighting& l) {
+  w.begin_object();
+  w.field("ambient", l.ambient);
+  w.field("points", l.points);
+  w.field("directional", l.directional);
+  w.field("unsupported", l.unsupported);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, Model3dLighting& out) {
+  out = Model3dLighting{};
+  return read_record(in, "Model3dLighting", defaulted_field("ambient", out.ambient),
+                     field_with("points", Presence::Defaulted, light_list(out.points)),
+                     field_with("directional", Presence::Defaulted, light_list(out.directional)),
+                     defaulted_field("unsupported", out.unsupported));
 }
 
 void json_write(core::JsonWriter& w, const Model3d& model) {

@@ -115,6 +115,40 @@ struct Model3dTransform {
   friend bool operator==(const Model3dTransform&, const Model3dTransform&) = default;
 };
 
+// The lights of a 3D model's view. Colours are linear RGB; positions and directions are
+// scene coordinates. A lighting record the renderer cannot show is flagged `unsupported`.
+struct Model3dAmbientLight {
+  bool enabled = false;
+  std::array<double, 3> color_linear{};
+  double illuminance = 0;
+  friend bool operator==(const Model3dAmbientLight&, const Model3dAmbientLight&) = default;
+};
+struct Model3dPointLight {
+  bool enabled = false;
+  std::array<double, 3> color_linear{};
+  double intensity = 0;
+  std::array<double, 3> position{};
+  double radius = 0;
+  friend bool operator==(const Model3dPointLight&, const Model3dPointLight&) = default;
+};
+struct Model3dDirectionalLight {
+  bool enabled = false;
+  std::array<double, 3> color_linear{};
+  double illuminance = 0;
+  std::array<double, 3> position{};
+  std::array<double, 3> look_at{};
+  double angular_radius_degrees = 0;
+  friend bool operator==(const Model3dDirectionalLight&, const Model3dDirectionalLight&) = default;
+};
+inline constexpr std::size_t kMaxModel3dLights = 64;  // per list
+struct Model3dLighting {
+  std::optional<Model3dAmbientLight> ambient;
+  std::vector<Model3dPointLight> points;
+  std::vector<Model3dDirectionalLight> directional;
+  bool unsupported = false;
+  friend bool operator==(const Model3dLighting&, const Model3dLighting&) = default;
+};
+
 // A 3D model on a sheet. The model file and its poster are shared between copies.
 struct Model3d {
   std::uint32_t id = 0;
@@ -179,6 +213,10 @@ void json_write(core::JsonWriter& w, const Shape& record);
 void json_write(core::JsonWriter& w, const Slicer& record);
 void json_write(core::JsonWriter& w, const PivotTable& record);
 void json_write(core::JsonWriter& w, const Model3dTransform& transform);
+void json_write(core::JsonWriter& w, const Model3dAmbientLight& light);
+void json_write(core::JsonWriter& w, const Model3dPointLight& light);
+void json_write(core::JsonWriter& w, const Model3dDirectionalLight& light);
+void json_write(core::JsonWriter& w, const Model3dLighting& lighting);
 void json_write(core::JsonWriter& w, const Model3d& model);
 void json_write(core::JsonWriter& w, const PreservedRel& rel);
 void json_write(core::JsonWriter& w, const PreservedPart& part);
@@ -196,6 +234,14 @@ core::JsonResult<void> json_read(core::JsonIn& in, Shape& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Slicer& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PivotTable& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Model3dTransform& out);
+// Keys "enabled", "colorLinear", "illuminance" / "intensity", "position", "lookAt",
+// "radius", "angularRadiusDegrees", all required; triples are arrays of exactly 3 numbers.
+core::JsonResult<void> json_read(core::JsonIn& in, Model3dAmbientLight& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Model3dPointLight& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Model3dDirectionalLight& out);
+// "ambient" (null or absent: none), "points", "directional" (absent: empty; each at most 64
+// lights, "3D collection limit" beyond), "unsupported" (absent: false).
+core::JsonResult<void> json_read(core::JsonIn& in, Model3dLighting& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Model3d& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PreservedRel& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PreservedPart& out);

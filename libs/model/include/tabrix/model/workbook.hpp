@@ -15,8 +15,9 @@
 //
 // Indexes into `sheets` (the active sheet, a defined name's scope) are not checked by this
 // record: files may carry any number there. Every lookup here treats an index past the last
-// sheet as naming no sheet, and `check_sheet_indexes` lets a reader refuse such a workbook
-// before anything else indexes with it.
+// sheet as naming no sheet, and readers make a workbook safe before anything else indexes
+// with it (the JSON reader opens the last sheet for an active sheet past the end and refuses
+// a scope past the end, through `check_sheet_indexes`).
 
 #include <array>
 #include <cstddef>
