@@ -129,6 +129,34 @@ TEST(CellStoreJsonForm, ReadingTakesEitherFormAndSkipsUnknownMembers) {
   }
 }
 
+TEST(CellStoreJsonForm, PictureMapAndByteFields) {
+  Sheet sheet("S");
+  EXPECT_EQ(core::to_json_text(sheet).find("cell_pictures"), std::string::npos);
+  CellPicture first;
+  first.data = {1, 2, 3};
+  first.mime = "image/png";
+  CellPicture second = first;
+  second.alt = "second";
+  sheet.set_picture(2, 0, Shared<CellPicture>::make(second));
+  sheet.set_picture(1, 1, Shared<CellPicture>::make(first));
+  const std::string text = core::to_json_text(sheet);
+  EXPECT_NE(text.find(R"("cell_pictures":[[{"row":1,"col":1},{"data":"AQID","mime":"image/png",)"
+                      R"("alt":"","options":{"sizing":0,"height":null,"width":null}}],)"
+                      R"([{"row":2,"col":0},)"),
+            std::string::npos)
+      << text;
+
+  // Absent and empty optional bytes differ.
+  auto opt_bytes = [](const SharedBytes& b) {
+    std::string out;
+    core::JsonWriter w(out);
+    b64::opt::serialize(w, b);
+    return out;
+  };
+  EXPECT_EQ(opt_bytes(SharedBytes()), "null");
+  EXPECT_EQ(opt_bytes(SharedBytes::make()), R"("")");
+}
+
 TEST(CellStoreJsonForm, AFailingSinkStopsTheWrite) {
   CellStore s;
   for (std::uint32_t r = 0; r < 2000; ++r) s.set(r, 0, Cell(Value::text("some text to fill")));
