@@ -60,7 +60,9 @@ const std::vector<CellRef>& probes() {
   static const std::vector<CellRef> p = [] {
     std::mt19937 rng(42);
     std::vector<CellRef> out(1 << 16);
-    for (CellRef& c : out) c = CellRef{rng() % kRows, rng() % kCols};
+    for (CellRef& c : out)
+      c = CellRef{static_cast<std::uint32_t>(rng() % kRows),
+                  static_cast<std::uint32_t>(rng() % kCols)};
     return out;
   }();
   return p;

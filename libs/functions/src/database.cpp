@@ -7,6 +7,7 @@
 #include "tabrix/core/date.hpp"
 #include "tabrix/core/parse.hpp"
 #include "tabrix/functions/criteria.hpp"
+#include "tabrix/functions/descriptive.hpp"
 
 namespace tabrix::functions::database {
 
@@ -125,15 +126,9 @@ Number sum(const std::vector<double>& xs) noexcept {
   return s;
 }
 
-// Two-pass variance: the mean first, then the squared differences from it, both summed
-// in order. `sample` divides by n - 1.
+// The variances are the statistics list's own two-pass ones.
 Number variance(const std::vector<double>& xs, bool sample) noexcept {
-  const std::size_t n = xs.size();
-  if (n == 0 || (sample && n < 2)) return std::unexpected(CellError::Div0);
-  const double mean = *sum(xs) / static_cast<double>(n);
-  double ss = 0;
-  for (double x : xs) ss += (x - mean) * (x - mean);
-  return ss / static_cast<double>(sample ? n - 1 : n);
+  return stat::descriptive::variance(xs, sample);
 }
 
 Number deviation(Number var) noexcept {

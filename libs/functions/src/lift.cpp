@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "tabrix/functions/util.hpp"
+
 namespace tabrix::functions {
 
 using core::CellError;
@@ -136,12 +138,6 @@ bool is_lookup(std::string_view name) noexcept {
          name == "HLOOKUP" || name == "XLOOKUP";
 }
 
-// a * b, or nothing when it overflows.
-std::optional<std::size_t> mul(std::size_t a, std::size_t b) noexcept {
-  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return std::nullopt;
-  return a * b;
-}
-
 bool refused(const FunctionSpec& spec, const Arg& a, std::size_t i) noexcept {
   return a.from_reference && spec.value_kind(i) == kSingleValue && a.value.is_array() &&
          a.value.as_array().data().size() >= 2;
@@ -206,7 +202,7 @@ Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx)
   if (!any) return spec.implementation(a, ctx);
 
   // 4. Budgets, checked before any call.
-  auto cells = mul(rows, cols);
+  auto cells = util::checked_mul(rows, cols);
   if (!cells || *cells > kMaxCells) return Value::error(CellError::Num);
   if (is_lookup(spec.name)) {
     std::size_t d = 0;
@@ -218,7 +214,7 @@ Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx)
       searched = true;
     }
     if (searched) {
-      auto compared = mul(*cells, d);
+      auto compared = util::checked_mul(*cells, d);
       if (!compared || *compared > kMaxLookupCells) return Value::error(CellError::Num);
     }
   }

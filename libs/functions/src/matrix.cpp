@@ -17,13 +17,6 @@ namespace matrix {
 
 namespace {
 
-// a · b, or nothing when it overflows a size.
-std::optional<std::size_t> checked_mul(std::size_t a, std::size_t b) noexcept {
-  std::size_t out;
-  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
-  return out;
-}
-
 // The square matrix of MDETERM and MINVERSE: #VALUE! when not square, #NUM! past the row
 // limit.
 std::expected<Matrix, CellError> square(std::span<const Arg> args) {
@@ -173,9 +166,9 @@ util::Outcome mmult(std::span<const Arg> args) {
   if (!b) return std::unexpected(b.error());
   if (a->cols != b->rows) return std::unexpected(CellError::Value);
   // Both limits before the result is allocated; an overflowing product exceeds them.
-  auto cells = checked_mul(a->rows, b->cols);
+  auto cells = util::checked_mul(a->rows, b->cols);
   if (!cells || *cells > kMaxProductCells) return std::unexpected(CellError::Num);
-  auto work = checked_mul(*cells, a->cols);
+  auto work = util::checked_mul(*cells, a->cols);
   if (!work || *work > kMaxProductWork) return std::unexpected(CellError::Num);
   std::vector<double> c(*cells, 0.0);
   multiply_into(a->data.data(), b->data.data(), c.data(), a->rows, a->cols, b->cols);

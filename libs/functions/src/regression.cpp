@@ -16,16 +16,11 @@ using core::Value;
 
 namespace {
 
-std::optional<std::size_t> mul(std::size_t a, std::size_t b) noexcept {
-  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) return std::nullopt;
-  return a * b;
-}
-
 // n * k * k within the work bound, without overflowing on the way.
 bool work_ok(std::size_t n, std::size_t k) noexcept {
-  auto nk = mul(n, k);
+  auto nk = util::checked_mul(n, k);
   if (!nk) return false;
-  auto nkk = mul(*nk, k);
+  auto nkk = util::checked_mul(*nk, k);
   return nkk && *nkk <= kMaxWork;
 }
 
@@ -156,7 +151,7 @@ std::expected<Fit, CellError> regress(std::span<const double> y,
                                       bool constant) {
   const std::size_t n = y.size();
   if (n == 0) return std::unexpected(CellError::Value);
-  auto nk = mul(n, k);
+  auto nk = util::checked_mul(n, k);
   if (!nk || observations.size() != *nk) return std::unexpected(CellError::Value);
   if (k > kMaxVariables) return std::unexpected(CellError::Value);
   if (!work_ok(n, k)) return std::unexpected(CellError::Num);

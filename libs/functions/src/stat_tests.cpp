@@ -6,6 +6,7 @@
 
 #include "dist_common.hpp"
 #include "tabrix/functions/descriptive.hpp"
+#include "tabrix/functions/paired.hpp"
 #include "tabrix/functions/special.hpp"
 #include "tabrix/functions/util.hpp"
 
@@ -22,19 +23,10 @@ namespace {
 // count (shapes may differ), walked row-major; an error in the first array, then in the
 // second, at a position is the result; positions where either is not a number are dropped.
 std::expected<std::vector<double>, CellError> paired_differences(Args args) {
-  if (args.size() < 2) return fail(CellError::Value);
-  const util::ArrayRef a = util::as_array(args[0]);
-  const util::ArrayRef b = util::as_array(args[1]);
-  const auto& av = a->data();
-  const auto& bv = b->data();
-  if (av.size() != bv.size()) return fail(CellError::NA);
-  std::vector<double> d;
-  d.reserve(av.size());
-  for (std::size_t i = 0; i < av.size(); ++i) {
-    if (av[i].is_error()) return fail(av[i].as_error());
-    if (bv[i].is_error()) return fail(bv[i].as_error());
-    if (av[i].is_number() && bv[i].is_number()) d.push_back(av[i].as_number() - bv[i].as_number());
-  }
+  const auto pairs = desc::arg_pairs(args, 0, 1);
+  if (!pairs) return fail(pairs.error());
+  std::vector<double> d(pairs->a.size());
+  for (std::size_t i = 0; i < d.size(); ++i) d[i] = pairs->a[i] - pairs->b[i];
   return d;
 }
 

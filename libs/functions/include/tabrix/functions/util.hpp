@@ -78,6 +78,14 @@ std::expected<std::vector<double>, CellError> array_numbers(const Arg& arg);
 
 // ---- arrays ----------------------------------------------------------------------------
 
+// a · b, or nothing when the product overflows a size: every element count is checked
+// with it before anything is allocated.
+inline std::optional<std::size_t> checked_mul(std::size_t a, std::size_t b) noexcept {
+  std::size_t out;
+  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+  return out;
+}
+
 // Every value of the arguments, arrays expanded row-major (an array inside an array stays
 // one element); nothing skipped or converted.
 std::vector<core::Value> flatten(std::span<const Arg> args);
