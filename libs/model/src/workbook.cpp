@@ -11,20 +11,18 @@ namespace tabrix::model {
 
 namespace {
 
-constexpr std::string_view kCalcModeTexts[] = {"Automatic", "AutomaticExceptTables", "Manual"};
-
 // Tags such as "en-US"; longer texts are no locale tag and would only be carried around.
 constexpr std::size_t kMaxLocaleTagBytes = 64;
 
 }  // namespace
 
 std::string_view calc_mode_text(CalcMode mode) noexcept {
-  return kCalcModeTexts[static_cast<std::size_t>(mode)];
+  return kCalcModeNames[static_cast<std::size_t>(mode)];
 }
 
 std::optional<CalcMode> calc_mode_from_text(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < std::size(kCalcModeTexts); ++i)
-    if (kCalcModeTexts[i] == text) return static_cast<CalcMode>(i);
+  for (std::size_t i = 0; i < std::size(kCalcModeNames); ++i)
+    if (kCalcModeNames[i] == text) return static_cast<CalcMode>(i);
   return std::nullopt;
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <span>
 #include <utility>
 
 #include "json_helpers_min.hpp"
@@ -18,8 +17,6 @@ namespace tabrix::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kCalcModes = {"Automatic", "AutomaticExceptTables",
-                                                        "Manual"};
 constexpr std::array<std::string_view, 3> kShowObjects = {"All", "Placeholders", "None"};
 constexpr std::string_view kBadReportStyle = "invalid or duplicate report style";
 
@@ -45,10 +42,10 @@ bool valid_report_style(const ReportStyle& s) {
 // --- Enumerations and small records ---------------------------------------------------------
 
 void json_write(core::JsonWriter& w, CalcMode mode) {
-  json_min::write_enum(w, mode, kCalcModes);
+  json_min::write_enum(w, mode, kCalcModeNames);
 }
 JsonResult<void> json_read(JsonIn& in, CalcMode& out) {
-  return json_min::read_enum(in, out, kCalcModes);
+  return json_min::read_enum(in, out, kCalcModeNames);
 }
 void json_write(core::JsonWriter& w, ShowObjects show) {
   json_min::write_enum(w, show, kShowObjects);

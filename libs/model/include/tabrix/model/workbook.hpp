@@ -56,6 +56,9 @@ struct Preserved;
 // --- Calculation settings ------------------------------------------------------------------
 
 enum class CalcMode : std::uint8_t { Automatic, AutomaticExceptTables, Manual };
+// The modes' texts, in the order of the enumeration.
+inline constexpr std::array<std::string_view, 3> kCalcModeNames = {
+    "Automatic", "AutomaticExceptTables", "Manual"};
 
 // "Automatic", "AutomaticExceptTables" or "Manual": the text the calculation-options command
 // and document inspection use.
