@@ -210,6 +210,9 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
       defaulted_field("csv_delimiter", wb.csv_delimiter));
   if (!r) return r;
   if (auto s = settle_sheet_indexes(in, wb); !s) return s;
+  // The form carries the style list only; a read workbook looks styles up at once and
+  // compares equal to the one written.
+  wb.styles.rebuild_index();
   out = std::move(wb);
   dropped_cells += dropped;
   return {};
@@ -240,8 +243,6 @@ core::JsonResult<ReadWorkbook> read_workbook_json(std::string_view text) {
     return read_workbook(in, result.workbook, result.dropped_cells);
   });
   if (!r) return std::unexpected(std::move(r.error()));
-  // The form carries the style list only; the file's workbook looks styles up at once.
-  result.workbook.styles.rebuild_index();
   return result;
 }
 

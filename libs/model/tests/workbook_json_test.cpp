@@ -164,6 +164,12 @@ TEST(WorkbookJsonWrite, CompactAndIndentedDifferOnlyInWhiteSpace) {
     const Workbook back = read_ok(text);
     EXPECT_TRUE(back == wb);
   }
+  // The record reader alone, as a stream that carries the workbook inside another record
+  // uses it, gives the same workbook, style index included.
+  auto inner = record_from_text<Workbook>(small);
+  ASSERT_TRUE(inner) << inner.error();
+  EXPECT_FALSE(inner->styles.index_stale());
+  EXPECT_TRUE(*inner == wb);
 }
 
 TEST(WorkbookJsonWrite, NeverWritesNullForANonFiniteLimit) {

@@ -13,7 +13,7 @@
 // "active_sheet", "props", "protected_structure", "custom_lists" and "cell_styles" are
 // required, the others take the values of a new workbook; also an array of the values in
 // key order, of 16 to 21 elements. Every sheet's cell store is rebuilt as it is read (cells
-// outside the grid are dropped and counted).
+// outside the grid are dropped and counted), and so is the style table's index.
 //
 // A read workbook is made safe to index before anyone sees it: an active sheet past the last
 // sheet becomes the last sheet (files may carry any number there, and it is only where the
@@ -59,8 +59,8 @@ struct ReadWorkbook {
   Workbook workbook;
   std::uint64_t dropped_cells = 0;  // for the opener's warning (`dropped_cells_warning`)
 };
-// One whole JSON text holding the workbook and nothing but white space after it, the style
-// table's index rebuilt. Failures end with " at line {} column {}".
+// One whole JSON text holding the workbook and nothing but white space after it. Failures
+// end with " at line {} column {}".
 core::JsonResult<ReadWorkbook> read_workbook_json(std::string_view text);
 
 }  // namespace tabrix::model
