@@ -798,16 +798,20 @@ JsonResult<SheetSel> read_sheet_sel(JsonIn& in) {
   return out;
 }
 
+// The choice's closing, then the kind read inside it.
+JsonResult<RefKind> closed_kind(JsonIn& in, RefKind kind) {
+  if (auto r = close_choice(in); !r) return fail(std::move(r.error()));
+  return kind;
+}
+
 JsonResult<RefKind> read_ref_kind(JsonIn& in) {
   auto tag = read_tag(in, kRefKindNames, kRefKindArity);
   if (!tag) return fail(std::move(tag.error()));
-  RefKind out;
   switch (tag->index) {
     case 0: {
       auto a = read_anchor(in);
       if (!a) return fail(std::move(a.error()));
-      out = RefKind::Cell{*a};
-      break;
+      return closed_kind(in, RefKind::Cell{*a});
     }
     case 1: {
       constexpr std::string_view kRange = "RefKind::Range";
@@ -819,24 +823,19 @@ JsonResult<RefKind> read_ref_kind(JsonIn& in) {
       auto last = read_anchor(in);
       if (!last) return fail(std::move(last.error()));
       if (auto r = in.finish_array(2); !r) return fail(std::move(r.error()));
-      out = RefKind::Range{*first, *last};
-      break;
+      return closed_kind(in, RefKind::Range{*first, *last});
     }
     case 2: {
       auto rows = read_lines<RefKind::Rows>(in, "RefKind::Rows");
       if (!rows) return fail(std::move(rows.error()));
-      out = *rows;
-      break;
+      return closed_kind(in, *rows);
     }
     default: {
       auto cols = read_lines<RefKind::Cols>(in, "RefKind::Cols");
       if (!cols) return fail(std::move(cols.error()));
-      out = *cols;
-      break;
+      return closed_kind(in, *cols);
     }
   }
-  if (auto r = close_choice(in); !r) return fail(std::move(r.error()));
-  return out;
 }
 
 JsonResult<Reference> read_reference(JsonIn& in) {
