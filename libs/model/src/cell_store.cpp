@@ -173,6 +173,12 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
   return __builtin_mul_overflow(a, b, &out) ? UINT64_MAX : out;
 }
 
+// A line moved by a distance; -1 where the sum leaves 64 bits, which lies off the grid too.
+std::int64_t moved_line(std::uint32_t line, std::int64_t distance) noexcept {
+  std::int64_t out = 0;
+  return __builtin_add_overflow(std::int64_t{line}, distance, &out) ? -1 : out;
+}
+
 }  // namespace
 
 std::size_t CellStore::lower_band(std::uint32_t number) const noexcept {
@@ -464,7 +470,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
     for (Piece& p : pieces) {
       std::size_t w = 0;
       for (std::size_t k = 0; k < p.cols.size(); ++k) {
-        const std::int64_t c = std::int64_t{p.cols[k]} + distance;
+        const std::int64_t c = moved_line(p.cols[k], distance);
         if (c < 0 || c > last) continue;
         p.cols[w] = static_cast<std::uint32_t>(c);
         if (w != k) p.cells[w] = std::move(p.cells[k]);
@@ -491,7 +497,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
   // and merged with the existing ones once, instead of being inserted one at a time.
   std::vector<Slot> fresh;
   for (Piece& p : pieces) {
-    const std::int64_t target = std::int64_t{p.row} + distance;
+    const std::int64_t target = moved_line(p.row, distance);
     if (target < 0 || target > last) continue;
     normalize_piece(p);
     if (p.cols.empty()) continue;

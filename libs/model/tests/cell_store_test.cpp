@@ -400,6 +400,27 @@ TEST(CellStoreShift, Examples) {
   EXPECT_EQ(d.get(0, 0)->value, Value::number(2));
 }
 
+TEST(CellStoreShift, DistancesAtTheEndsOfTheirRangeDiscardWithoutWrapping) {
+  // Positions beyond the grid are stored as given; every shift below moves them off it.
+  const std::int64_t cases[] = {INT64_MAX, INT64_MIN};
+  for (std::int64_t distance : cases) {
+    CellStore s;
+    s.set(UINT32_MAX, 7, num(1));
+    s.set(7, UINT32_MAX, num(2));
+    s.set(3, 3, num(3));
+    s.shift_rows(0, distance);
+    EXPECT_EQ(s.get(7, UINT32_MAX), nullptr) << distance;
+    EXPECT_EQ(s.len(), 0u) << distance;
+    s.set(UINT32_MAX, 7, num(1));
+    s.set(7, UINT32_MAX, num(2));
+    s.shift_cols(0, distance);
+    s.shift_rows_in_cols(0, 16'383, 0, distance);
+    s.shift_cols_in_rows(0, UINT32_MAX, 0, distance);
+    EXPECT_EQ(s.len(), 0u) << distance;
+    expect_invariants(s);
+  }
+}
+
 TEST(CellStoreShift, LeavesTheSnapshotItWasCopiedFromAlone) {
   CellStore a;
   for (std::uint32_t r = 0; r < 300; ++r) a.set(r, r % 3, num(r));
