@@ -26,6 +26,11 @@ RgbTriple resolve_or(const Color& c, ThemeColors theme, RgbTriple automatic) noe
   }
 }
 
+// NaN and the infinities have no JSON number form; null stands for them.
+nlohmann::json finite_or_null(float v) {
+  return std::isfinite(v) ? nlohmann::json(static_cast<double>(v)) : nlohmann::json(nullptr);
+}
+
 constexpr std::uint32_t pack(RgbTriple rgb) noexcept {
   return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
 }
@@ -121,9 +126,8 @@ void wordart_stops_json(std::span<const wordart::GradientStop> stops, ThemeColor
     item["color"] = stop.color.kind == Color::Kind::Auto
                         ? std::string(auto_text)
                         : hex_color_text(resolve_or(stop.color, theme, kWhite));
-    if (std::isfinite(stop.position)) item["position"] = static_cast<double>(stop.position);
-    if (std::isfinite(stop.transparency))
-      item["transparency"] = static_cast<double>(stop.transparency);
+    item["position"] = finite_or_null(stop.position);
+    item["transparency"] = finite_or_null(stop.transparency);
     list.push_back(std::move(item));
   }
   out = std::move(list);

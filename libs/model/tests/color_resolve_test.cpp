@@ -202,12 +202,12 @@ TEST(ColorResolve, WordArtStopsAsDialogJson) {
   EXPECT_EQ(from_style[1]["color"], "#3974D8");
   EXPECT_EQ(from_style[0], from_object[0]);
 
-  // A number with no JSON form is left out, never written as null.
+  // A number with no JSON form is written as null; the member is still there.
   const wordart::GradientStop odd[] = {{Color::automatic(), std::numeric_limits<float>::quiet_NaN(),
                                         std::numeric_limits<float>::infinity()}};
   nlohmann::json out;
   wordart_stops_json(odd, kTheme, kWordArtObjectAuto, out);
-  EXPECT_EQ(out.dump(), R"([{"color":"#000000"}])");
+  EXPECT_EQ(out.dump(), R"([{"color":"#000000","position":null,"transparency":null}])");
 
   nlohmann::json empty;
   wordart_stops_json({}, kTheme, kWordArtObjectAuto, empty);

@@ -134,8 +134,8 @@ inline constexpr std::string_view kWordArtStyleAuto = "#3974D8";
 std::string hex_color_text(RgbTriple rgb);
 
 // The dialog's hidden "_gradientStops" value: per stop {"color": "#RRGGBB", "position": n,
-// "transparency": n}, in stop order. A number that is not finite has no JSON form; its member
-// is left out rather than written as null, which would read back as something else.
+// "transparency": n}, in stop order. A number that is not finite has no JSON form and is
+// written as null.
 void wordart_stops_json(std::span<const wordart::GradientStop> stops, ThemeColors theme,
                         std::string_view auto_text, nlohmann::json& out);
 
