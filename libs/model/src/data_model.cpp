@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "tabrix/core/ascii.hpp"
-#include "tabrix/core/text_case.hpp"
-#include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value_json.hpp"
 #include "tabrix/model/record_read.hpp"
+#include "unicode_lower.hpp"
 
 namespace tabrix::model {
 
@@ -96,11 +95,7 @@ std::string one_side_key(const core::Value& v) {
       const std::string_view text = v.as_text();
       std::string key = "t:";
       key.reserve(2 + text.size());
-      for (std::size_t i = 0; i < text.size();) {
-        const core::Utf8Char c = core::utf8_decode_lenient(text, i);
-        core::append_lower_case(key, c.code);
-        i += c.length;
-      }
+      append_unicode_lower(key, text);
       return key;
     }
     case core::Value::Kind::Bool:

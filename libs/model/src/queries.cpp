@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "tabrix/core/addr.hpp"
-#include "tabrix/core/text_case.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value.hpp"
 #include "tabrix/model/record_read.hpp"
+#include "unicode_lower.hpp"
 
 namespace tabrix::model {
 
@@ -49,15 +49,10 @@ bool name_ok(std::string_view name) {
   return true;
 }
 
-// The full Unicode lower-case mapping, character by character.
 std::string lowered(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const core::Utf8Char c = core::utf8_decode_lenient(text, i);
-    core::append_lower_case(out, c.code);
-    i += c.length;
-  }
+  append_unicode_lower(out, text);
   return out;
 }
 

@@ -269,6 +269,14 @@ TEST(DataModelValidate, OneSideKeys) {
       {{Value::boolean(false), Value::number(0)}, true},
       {{Value::error(CellError::NA), Value::error(CellError::Value)}, true},
       {{Value::number(1), Value::number(1 + 1e-15)}, true},
+      // Whole texts are lowered: a word-final capital sigma is the final sigma (an
+      // apostrophe before it is passed over), one that begins a word is not.
+      {{Value::text("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"),
+        Value::text("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82")},
+       false},
+      {{Value::text("\xCE\xA3\xCE\x91"), Value::text("\xCF\x82\xCE\xB1")}, true},
+      {{Value::text("\xCE\x91'\xCE\xA3 x"), Value::text("\xCE\xB1'\xCF\x82 x")}, false},
+      {{Value::text("\xCE\xA3"), Value::text("\xCF\x83")}, false},
       {{Value::text("Stra\xC3\x9F"
                     "e"),
         Value::text("STRASSE")},

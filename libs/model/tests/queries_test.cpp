@@ -226,6 +226,13 @@ TEST(QueriesValidate, ListRules) {
   // Lower-casing is Unicode's, not only A-Z.
   EXPECT_EQ(outcome({def("\xC3\x89t\xC3\xA9"), def("\xC3\xA9t\xC3\xA9")}), kUnique);
   EXPECT_EQ(outcome({def("\xCE\xA3\xCE\xB1"), def("\xCF\x83\xCE\xB1")}), kUnique);
+  // The whole name is lowered: a capital sigma ending a word is the final sigma.
+  EXPECT_EQ(outcome({def("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"),    // ΟΔΟΣ
+                     def("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82")}),  // οδος
+            kUnique);
+  EXPECT_EQ(outcome({def("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"),    // ΟΔΟΣ
+                     def("\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83")}),  // οδοσ
+            "ok");
   EXPECT_EQ(outcome({def("Stra\xC3\x9F"
                          "e"),
                      def("STRASSE")}),

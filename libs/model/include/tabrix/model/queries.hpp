@@ -58,8 +58,9 @@ inline constexpr std::size_t kMaxSheetBytes = 1024;
 inline constexpr std::size_t kMaxTableNameBytes = 1024;
 
 // The first broken rule of the list, definitions in order, as a sentence for the user.
-// Names are unique after Unicode lower-casing (not only A-Z), so "Straße" and "STRASSE"
-// differ while "Été" and "été" clash. Changes nothing.
+// Names are unique after lower-casing the whole name by the Unicode rules (not only A-Z),
+// so "Straße" and "STRASSE" differ while "Été" and "été" clash, and so do "ΟΔΟΣ" and "οδος"
+// (a capital sigma ending a word lowers to the final sigma). Changes nothing.
 std::expected<void, std::string> validate(std::span<const QueryDefinition> queries);
 
 }  // namespace query
