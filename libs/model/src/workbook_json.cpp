@@ -155,18 +155,6 @@ void json_write(core::JsonWriter& w, const Workbook& wb) {
   w.end_object();
 }
 
-namespace {
-
-// Makes the indexes of a read workbook safe for every consumer (see the header).
-JsonResult<void> settle_sheet_indexes(JsonIn& in, Workbook& wb) {
-  if (wb.sheets.empty()) return std::unexpected(in.syntax_error("the workbook has no sheets"));
-  if (wb.active_sheet >= wb.sheets.size()) wb.active_sheet = wb.sheets.size() - 1;
-  if (auto r = wb.check_sheet_indexes(); !r) return std::unexpected(in.syntax_error(r.error()));
-  return {};
-}
-
-}  // namespace
-
 JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
   Workbook wb;
   std::uint64_t dropped = 0;
@@ -188,8 +176,8 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
     wb.vba_project = std::move(*bytes);
     return {};
   };
-  // Keys after "cell_styles" may be left off the end of the positional form, so the optional
-  // ones among them are Defaulted (absent and null both give none).
+  // Optional keys are Defaulted (absent and null both give none): the positional form may
+  // end before them, and a short array names the first key it needs that has no default.
   auto r = read_record(
       in, "Workbook", defaulted_field("data_model", wb.data_model),
       defaulted_field("external_data", wb.external_data), defaulted_field("queries", wb.queries),
@@ -200,7 +188,7 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
       field_with("active_sheet", Presence::Required, active_sheet),
       required_field("props", wb.props),
       required_field("protected_structure", wb.protected_structure),
-      optional_field("structure_password", wb.structure_password),
+      defaulted_field("structure_password", wb.structure_password),
       required_field("custom_lists", wb.custom_lists),
       field_with("cell_styles", Presence::Required, cell_styles),
       defaulted_field("phonetics", wb.phonetics),
@@ -209,7 +197,6 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
       defaulted_field("vba_code_name", wb.vba_code_name),
       defaulted_field("csv_delimiter", wb.csv_delimiter));
   if (!r) return r;
-  if (auto s = settle_sheet_indexes(in, wb); !s) return s;
   // The form carries the style list only; a read workbook looks styles up at once and
   // compares equal to the one written.
   wb.styles.rebuild_index();

@@ -311,28 +311,32 @@ TEST(WorkbookJsonRead, PositionalForm) {
   EXPECT_TRUE(read_ok(array_of(16, R"(,[],[],null,"M",59)")).csv_delimiter == std::uint8_t{59});
   EXPECT_TRUE(read_error(array_of(15))
                   .starts_with("invalid length 15, expected struct Workbook with 21 elements"));
+  // A short array names the first key it lacks that has no default: the structure
+  // password has one (none), the custom lists after it do not.
+  EXPECT_TRUE(read_error(array_of(13))
+                  .starts_with("invalid length 14, expected struct Workbook with 21 elements"));
   EXPECT_TRUE(
       read_error(array_of(16, R"(,[],[],null,"M",59,1)")).starts_with("trailing characters"));
 }
 
 // --- Indexes a consumer would use ---------------------------------------------------------
 
-TEST(WorkbookJsonRead, IndexesAreMadeSafeWhereTheyAreRead) {
+TEST(WorkbookJsonRead, IndexesAreReadAsTheyStand) {
+  // The opener decides what to do with them; the reader checks no relation between fields.
   Workbook two;
   two.sheets.push_back(Shared<Sheet>::make("Sheet2"));
   two.active_sheet = 5;
+  two.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
+  two.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
   const Workbook back = read_ok(compact(two));
-  EXPECT_EQ(back.active_sheet, 1U) << "an active sheet past the end opens the last sheet";
-  EXPECT_NE(back.sheet(back.active_sheet), nullptr);
-
-  Workbook scoped;
-  scoped.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
-  EXPECT_TRUE(read_error(compact(scoped))
-                  .starts_with("Invalid scope of defined name Rate: the workbook has no sheet 4"));
+  EXPECT_EQ(back.active_sheet, 5U);
+  EXPECT_EQ(back.sheet(back.active_sheet), nullptr);
+  EXPECT_EQ(back.names, two.names);
+  EXPECT_FALSE(back.check_sheet_indexes());
 
   Workbook empty;
   empty.sheets.clear();
-  EXPECT_TRUE(read_error(compact(empty)).starts_with("the workbook has no sheets"));
+  EXPECT_TRUE(read_ok(compact(empty)).sheets.empty());
 }
 
 TEST(WorkbookJsonRead, CellsOutsideTheGridAreDroppedAndCounted) {

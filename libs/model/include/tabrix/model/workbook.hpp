@@ -14,10 +14,10 @@
 // never depends on the C locale or on Unicode case tables.
 //
 // Indexes into `sheets` (the active sheet, a defined name's scope) are not checked by this
-// record: files may carry any number there. Every lookup here treats an index past the last
-// sheet as naming no sheet, and readers make a workbook safe before anything else indexes
-// with it (the JSON reader opens the last sheet for an active sheet past the end and refuses
-// a scope past the end, through `check_sheet_indexes`).
+// record, nor by its JSON reader: files may carry any number there. Every lookup here treats
+// an index past the last sheet as naming no sheet; code that indexes `sheets` directly checks
+// the index first (`sheet`, `sheet_mut`), and an opener that must refuse such a workbook
+// asks `check_sheet_indexes`.
 
 #include <array>
 #include <cstddef>
@@ -250,8 +250,7 @@ struct Workbook {
 
   // Refuses a workbook whose indexes name sheets it does not have: no sheet at all, or an
   // active sheet past the last one ("Invalid active sheet"), or a defined name scoped to a
-  // sheet past the last one. Readers of stored workbooks call this before the workbook is
-  // used; it changes nothing.
+  // sheet past the last one. It changes nothing.
   std::expected<void, std::string> check_sheet_indexes() const;
 
   // --- Lookups by name --------------------------------------------------------------------
