@@ -215,7 +215,8 @@ TEST(WorkbookListRecords, Refusals) {
       {R"({"text":"x"})", "missing field `runs`"},
       {R"({"text":"x","runs":null})", "invalid type: null, expected a sequence"},
       {R"({"text":"x","runs":[{"start":0,"text":"y"}]})", "missing field `end`"},
-      {R"({"text":"x","runs":[],"props":{"kind":5}})", "invalid type: integer `5`, expected a string"},
+      {R"({"text":"x","runs":[],"props":{"kind":5}})",
+       "invalid type: integer `5`, expected a string"},
       {R"({"text":"x","runs":[{"start":0,"end":1,"text":"y"},]})", "trailing comma"},
   };
   expect_refusals<PhoneticString>(texts);
@@ -325,6 +326,32 @@ TEST(CellEntryRecord, ReadsEveryTreeTheWriterEmits) {
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(back.tree);
   EXPECT_EQ(*back.tree, *tree);
+}
+
+TEST(CellEntryRecord, TheCellKeepsTheNestingLimitWhenTheTreeDoesNot) {
+  // An array value inside an array value, `levels` deep, as the cell of an entry; the
+  // content either follows its tag or comes first and is read once the tag is known.
+  auto entry = [](int levels, bool content_first) {
+    std::string v;
+    for (int i = 0; i < levels; ++i)
+      v += content_first ? R"({"v":{"rows":1,"cols":1,"data":[)"
+                         : R"({"t":"Array","v":{"rows":1,"cols":1,"data":[)";
+    v += R"({"t":"Number","v":1})";
+    for (int i = 0; i < levels; ++i) v += content_first ? R"(]},"t":"Array"})" : "]}}";
+    return R"([{"row":0,"col":0},{"value":)" + v + R"(,"formula":null,"style":0},null])";
+  };
+  auto read = [](const std::string& json) {
+    CellEntry back;
+    auto r = read_record_text(
+        json, [&](core::JsonIn& in) { return read_into(in, back); }, core::kJsonNoDepthLimit);
+    return r ? std::string("ok") : r.error();
+  };
+  for (bool content_first : {false, true}) {
+    EXPECT_EQ(read(entry(3, content_first)), "ok");
+    // Deep enough to end the process if the reader recursed without a limit.
+    EXPECT_TRUE(read(entry(200'000, content_first)).starts_with("recursion limit exceeded"))
+        << content_first;
+  }
 }
 
 // --- Sheet lists --------------------------------------------------------------------------------
