@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value.hpp"
 
 namespace tabrix::functions::params {
@@ -423,23 +424,12 @@ constexpr Help kHelp[] = {
     {"SUMPRODUCT", kSumproduct},
 };
 
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string_view> describe(std::string_view function, std::string_view param) {
   std::span<const Entry> entries;
   for (const Help& h : kHelp)
-    if (ascii_iequal(function, h.function)) entries = h.entries;
+    if (core::ascii_iequals(function, h.function)) entries = h.entries;
   const std::string_view key = stem(param);
   for (const Entry& e : entries)
     if (e.param == key) return e.sentence;
