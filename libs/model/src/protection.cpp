@@ -143,3 +143,16 @@ std::expected<bool, std::string> verify(const PasswordHash& stored, std::string_
 }
 
 }  // namespace tabrix::model::password
+
+namespace tabrix::model {
+
+std::expected<PasswordHash, std::string> PasswordHash::new_sha512(
+    std::string_view password, std::span<const std::uint8_t> salt) {
+  return password::new_sha512(password, salt);
+}
+
+std::expected<bool, std::string> PasswordHash::verify(std::string_view password) const {
+  return password::verify(*this, password);
+}
+
+}  // namespace tabrix::model

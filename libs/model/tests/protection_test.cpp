@@ -111,10 +111,12 @@ TEST(ProtectionNewHash, Sha512WithGivenSaltVerifiesOnlyTheSamePassword) {
 
 TEST(ProtectionNewHash, SaltOfAnyLengthIsStoredAsGiven) {
   const Bytes salt = {0xFF, 0x00, 0x7E};
-  auto made = password::new_sha512("x", salt);
+  // The record's own names for making and checking a hash.
+  auto made = password::PasswordHash::new_sha512("x", salt);
   ASSERT_TRUE(made);
   EXPECT_EQ(std::get<PasswordHash::Iterated>(made->kind).salt, "/wB+");
-  EXPECT_EQ(verify(*made, "x"), true);
+  EXPECT_EQ(made->verify("x"), true);
+  EXPECT_EQ(made->verify("X"), false);
 }
 
 TEST(ProtectionNewHash, FreshSaltEachTime) {

@@ -85,6 +85,24 @@ TEST(WorkbookCopy, SoleHolderWritesInPlaceOthersGetAFreshCopy) {
   EXPECT_TRUE(current->sheets[1].same(undo->sheets[1]));
 }
 
+TEST(WorkbookCopy, RecordCopiesAreIndependent) {
+  DataModel model;
+  model.tables.push_back(ModelTable{"Sales", {"Key"}, {{Value::text("a")}}, 7, "T"});
+  DataModel model_copy = model.clone();
+  EXPECT_TRUE(model_copy == model);
+  model_copy.tables[0].rows[0][0] = Value::text("b");
+  EXPECT_EQ(model.tables[0].rows[0][0], Value::text("a"));
+
+  QueryDefinition query{"Q", "let x = 1 in x", QueryLoad{"Data", "A1", "T"}, {}, 0, 0};
+  QueryDefinition query_copy = query.clone();
+  EXPECT_TRUE(query_copy == query);
+  query_copy.load->sheet = "Other";
+  EXPECT_EQ(query.load->sheet, "Data");
+  QueryLoad load_copy = query.load->clone();
+  load_copy.table_name.reset();
+  EXPECT_EQ(query.load->table_name, "T");
+}
+
 TEST(WorkbookEquality, EveryStoredAndOpenFieldTakesPartButTheLocale) {
   struct Case {
     const char* what;

@@ -82,6 +82,10 @@ struct DataModel {
   std::vector<ModelKpi> kpis;
   std::vector<ModelCalculatedColumn> calculated_columns;
 
+  // A copy to work on: the five lists element by element, row values sharing their text
+  // and array payloads.
+  DataModel clone() const { return *this; }
+
   // The first table named `name`.
   std::optional<std::size_t> table(std::string_view name) const noexcept;
   // The first of table `table`'s regular columns named `name`; none when there is no such

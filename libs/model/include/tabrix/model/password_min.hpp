@@ -4,7 +4,10 @@
 // a value read from a file is written back exactly as it was read.
 
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "tabrix/core/json.hpp"
@@ -31,6 +34,11 @@ struct PasswordHash {
   using Iterated = IteratedPasswordHash;
 
   std::variant<Legacy, Iterated> kind;
+
+  // `password::new_sha512` and `password::verify` (protection.hpp), under the record's name.
+  static std::expected<PasswordHash, std::string> new_sha512(std::string_view password,
+                                                             std::span<const std::uint8_t> salt);
+  std::expected<bool, std::string> verify(std::string_view password) const;
 
   friend bool operator==(const PasswordHash&, const PasswordHash&) = default;
 };

@@ -23,6 +23,8 @@
 
 namespace tabrix::model::password {
 
+using model::PasswordHash;
+
 inline constexpr std::uint32_t kNewSpinCount = 100'000;
 // Bounds the work a hash read from a file can demand of one check.
 inline constexpr std::uint32_t kMaxSpinCount = 10'000'000;

@@ -22,6 +22,8 @@ struct QueryLoad {
   std::string cell;  // top-left cell in A1 form, no sheet name ("A1", "$C$5")
   std::optional<std::string> table_name;
 
+  QueryLoad clone() const { return *this; }
+
   friend bool operator==(const QueryLoad&, const QueryLoad&) = default;
 };
 
@@ -42,6 +44,9 @@ struct QueryDefinition {
   std::optional<QueryOutput> output;
   std::uint64_t last_rows = 0;  // size of the last loaded result; 0 when none
   std::uint64_t last_columns = 0;
+
+  // A copy to work on, every text duplicated.
+  QueryDefinition clone() const { return *this; }
 
   friend bool operator==(const QueryDefinition&, const QueryDefinition&) = default;
 };
