@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -99,12 +98,13 @@ void write_tree(JsonWriter& w, const Expr& root) {
     switch (e.kind()) {
       case Expr::Kind::Number: {
         const double x = e.as<Expr::Number>().value;
-        open("Number");
-        // JSON has no text for a value that is not finite; the reader takes null back.
-        if (std::isfinite(x))
+        if (std::isfinite(x)) {
+          open("Number");
           w.number(x);
-        else
-          w.null();
+        } else {
+          open("Error");
+          core::json_write(w, CellError::Num);
+        }
         w.end_object();
         break;
       }
@@ -408,16 +408,8 @@ class TreeReader {
     }
     switch (kind) {
       case Expr::Kind::Number: {
-        // null is what the writer gives a value that is not finite: it comes back as NaN,
-        // so every written tree reads back. Numbers too large for a double are refused by
-        // the input.
-        auto t = in_.peek();
-        if (!t) return fail(std::move(t.error()));
-        if (*t == JsonType::Null) {
-          if (auto s = in_.take_scalar(); !s) return fail(std::move(s.error()));
-          out = Expr::number(std::numeric_limits<double>::quiet_NaN());
-          break;
-        }
+        // JSON has no text for a value that is not finite, and numbers too large for a
+        // double are refused by the input, so the value is always finite.
         auto x = core::read_json_f64(in_);
         if (!x) return fail(std::move(x.error()));
         out = Expr::number(*x);

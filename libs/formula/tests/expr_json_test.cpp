@@ -143,20 +143,16 @@ TEST(ExprJsonWrite, NumbersReadBackExactly) {
             Expr::number(-18446744073709551617.0));
 }
 
-TEST(ExprJsonWrite, NumbersThatAreNotFiniteAreWrittenAsNullAndReadBackAsNaN) {
-  // JSON has no such numbers: null stands for them, and reading it gives a NaN node, so
-  // the document still reads back.
+TEST(ExprJsonWrite, NumbersThatAreNotFiniteBecomeTheNumError) {
+  // JSON has no such numbers, and null would not read back: the error literal they
+  // evaluate to is written instead.
   for (double v : {std::nan(""), std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()}) {
     const Expr tree = Expr::binary(BinOp::Add, Expr::number(v), Expr::number(1));
     const std::string json = json_of(tree);
-    EXPECT_EQ(json, R"({"Binary":["Add",{"Number":null},{"Number":1.0}]})");
-    auto back = expr_from_json(json);
-    ASSERT_TRUE(back) << back.error();
-    const auto& b = back->as<Expr::Binary>();
-    EXPECT_TRUE(std::isnan(b.left->as<Expr::Number>().value));
-    EXPECT_EQ(*b.right, Expr::number(1));
-    EXPECT_EQ(json_of(*back), json);
+    EXPECT_EQ(json, R"({"Binary":["Add",{"Error":"Num"},{"Number":1.0}]})");
+    EXPECT_EQ(expr_from_json(json),
+              Expr::binary(BinOp::Add, Expr::error(CellError::Num), Expr::number(1)));
   }
 }
 
@@ -317,6 +313,7 @@ TEST(ExprJsonRead, RefusalsNameWhatWasWrong) {
       {R"({"Ref":{"sheet":"Current"}})", "missing field `kind`"},
       {R"({"Ref":["Current"]})", "invalid length 1, expected struct Reference with 2 elements"},
       {R"({"Ref":"Current"})", "invalid type: string \"Current\", expected struct Reference"},
+      {R"({"Number":null})", "invalid type: null, expected f64"},
       {R"({"Number":"1"})", "invalid type: string \"1\", expected f64"},
       {R"({"Number":1e400})", "number out of range"},
       {R"({"Text":5})", "invalid type: integer `5`, expected a string"},

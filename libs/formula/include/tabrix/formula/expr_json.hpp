@@ -28,9 +28,9 @@
 namespace tabrix::formula {
 
 // --- Writing ------------------------------------------------------------------------------
-// A number node that is not finite has no JSON number; it is written as {"Number":null},
-// which reads back as a NaN node, so every written tree reads back. The parser never
-// builds one.
+// A number node that is not finite has no JSON form; it is written as the #NUM! error
+// literal it would evaluate to ({"Error":"Num"}), so every written tree reads back. The
+// parser never builds one.
 
 void json_write(core::JsonWriter& w, const Expr& tree);
 void json_write(core::JsonWriter& w, const Reference& ref);
