@@ -156,12 +156,31 @@ std::uint64_t CellBand::cell_count() const noexcept {
 
 namespace {
 
+// The value with each number that is not finite made #NUM!, inside arrays too; none when
+// nothing needs to change. No saved form has such a number, so none may be stored.
+std::optional<Value> finite_copy(const Value& v) {
+  if (v.is_number())
+    return std::isfinite(v.as_number()) ? std::nullopt
+                                        : std::optional(Value::finite(v.as_number()));
+  if (!v.is_array()) return std::nullopt;
+  const core::Array& a = v.as_array();
+  std::vector<Value> data;
+  for (std::size_t i = 0; i < a.data().size(); ++i) {
+    auto fixed = finite_copy(a.data()[i]);
+    if (!fixed) continue;
+    if (data.empty()) data = a.data();
+    data[i] = std::move(*fixed);
+  }
+  if (data.empty()) return std::nullopt;
+  auto made = core::Array::make(a.rows(), a.cols(), std::move(data));
+  return made ? std::optional(Value::array(std::move(*made))) : std::nullopt;
+}
+
 // What `set` does to every cell before storing it.
 void normalize(Cell& cell) {
+  if (auto fixed = finite_copy(cell.value)) cell.value = std::move(*fixed);
   cell.normalize_rich_text();
   cell.normalize_rich_error();
-  if (cell.value.is_number() && !std::isfinite(cell.value.as_number()))
-    cell.value = Value::finite(cell.value.as_number());
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {

@@ -143,6 +143,25 @@ TEST(CellStoreWrite, NonFiniteNumbersAreStoredAsNumError) {
   s.set(0, 1, num(std::numeric_limits<double>::quiet_NaN()));
   EXPECT_EQ(s.get(0, 0)->value, Value::error(core::CellError::Num));
   EXPECT_EQ(s.get(0, 1)->value, Value::error(core::CellError::Num));
+
+  // Inside an array value as well, at any depth, so that the store always has a saved form.
+  const Value inner =
+      Value::array(*core::Array::make(1, 2, {Value::number(-0.5), Value::number(NAN)}));
+  const Value outer = Value::array(*core::Array::make(2, 1, {Value::number(INFINITY), inner}));
+  s.set(1, 0, Cell(outer));
+  const Value want_inner = Value::array(
+      *core::Array::make(1, 2, {Value::number(-0.5), Value::error(core::CellError::Num)}));
+  EXPECT_EQ(s.get(1, 0)->value, Value::array(*core::Array::make(
+                                    2, 1, {Value::error(core::CellError::Num), want_inner})));
+  std::string json;
+  core::JsonWriter w(json);
+  json_write(w, s);
+  EXPECT_TRUE(w.finish());
+
+  // A finite array is kept as the same shared block.
+  const Value fine = Value::array(*core::Array::make(1, 1, {Value::number(2)}));
+  s.set(2, 0, Cell(fine));
+  EXPECT_EQ(&s.get(2, 0)->value.as_array(), &fine.as_array());
 }
 
 TEST(CellStoreWrite, DetailsThatDoNotAgreeAreDropped) {

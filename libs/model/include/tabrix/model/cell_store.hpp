@@ -157,7 +157,8 @@ class CellStore {
   // through it are not normalised.
   Cell* get_mut(std::uint32_t row, std::uint32_t col);
   // Stores the cell normalised: a rich text or error detail that does not agree is dropped,
-  // a number that is not finite becomes #NUM!, and a blank cell removes what is stored.
+  // a number that is not finite becomes #NUM! (inside an array value too), and a blank cell
+  // removes what is stored.
   void set(std::uint32_t row, std::uint32_t col, Cell cell);
   void set(core::CellRef at, Cell cell) { set(at.row, at.col, std::move(cell)); }
   std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
