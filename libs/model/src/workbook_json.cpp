@@ -155,6 +155,23 @@ void json_write(core::JsonWriter& w, const Workbook& wb) {
   w.end_object();
 }
 
+namespace {
+
+// Makes the indexes of a read workbook safe for every consumer (see the header).
+JsonResult<void> settle_sheet_indexes(JsonIn& in, Workbook& wb) {
+  if (wb.sheets.empty()) {
+    // Read as it stands: the JSON opener replaces such a workbook with a new one and the
+    // native document loader refuses it.
+    wb.active_sheet = 0;
+    return {};
+  }
+  if (wb.active_sheet >= wb.sheets.size()) wb.active_sheet = wb.sheets.size() - 1;
+  if (auto r = wb.check_sheet_indexes(); !r) return std::unexpected(in.syntax_error(r.error()));
+  return {};
+}
+
+}  // namespace
+
 JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
   Workbook wb;
   std::uint64_t dropped = 0;
@@ -197,6 +214,7 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
       defaulted_field("vba_code_name", wb.vba_code_name),
       defaulted_field("csv_delimiter", wb.csv_delimiter));
   if (!r) return r;
+  if (auto s = settle_sheet_indexes(in, wb); !s) return s;
   // The form carries the style list only; a read workbook looks styles up at once and
   // compares equal to the one written.
   wb.styles.rebuild_index();

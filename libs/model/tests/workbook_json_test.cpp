@@ -321,22 +321,30 @@ TEST(WorkbookJsonRead, PositionalForm) {
 
 // --- Indexes a consumer would use ---------------------------------------------------------
 
-TEST(WorkbookJsonRead, IndexesAreReadAsTheyStand) {
-  // The opener decides what to do with them; the reader checks no relation between fields.
+TEST(WorkbookJsonRead, IndexesAreMadeSafeWhereTheyAreRead) {
   Workbook two;
   two.sheets.push_back(Shared<Sheet>::make("Sheet2"));
   two.active_sheet = 5;
-  two.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
-  two.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
+  two.names.push_back(DefinedName{"Rate", 1, "0.05", "", false});
+  two.names.push_back(DefinedName{"Rate", 1, "0.05", "", false});
   const Workbook back = read_ok(compact(two));
-  EXPECT_EQ(back.active_sheet, 5U);
-  EXPECT_EQ(back.sheet(back.active_sheet), nullptr);
-  EXPECT_EQ(back.names, two.names);
-  EXPECT_FALSE(back.check_sheet_indexes());
+  EXPECT_EQ(back.active_sheet, 1U) << "an active sheet past the end opens the last sheet";
+  EXPECT_NE(back.sheet(back.active_sheet), nullptr);
+  EXPECT_EQ(back.names, two.names) << "two names alike are taken as they stand";
+  EXPECT_TRUE(back.check_sheet_indexes());
 
+  Workbook scoped;
+  scoped.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
+  EXPECT_TRUE(read_error(compact(scoped))
+                  .starts_with("Invalid scope of defined name Rate: the workbook has no sheet 4"));
+
+  // The JSON opener replaces a workbook without sheets by a new one; the reader keeps it.
   Workbook empty;
   empty.sheets.clear();
-  EXPECT_TRUE(read_ok(compact(empty)).sheets.empty());
+  empty.active_sheet = 3;
+  const Workbook none = read_ok(compact(empty));
+  EXPECT_TRUE(none.sheets.empty());
+  EXPECT_EQ(none.active_sheet, 0U);
 }
 
 TEST(WorkbookJsonRead, CellsOutsideTheGridAreDroppedAndCounted) {

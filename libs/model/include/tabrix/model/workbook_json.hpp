@@ -15,10 +15,12 @@
 // key order, of 16 to 21 elements. Every sheet's cell store is rebuilt as it is read (cells
 // outside the grid are dropped and counted), and so is the style table's index.
 //
-// No relation between fields is checked: an active sheet or a name's scope past the last
-// sheet, no sheet at all, or two names alike are read as they stand. What to do with them is
-// the opener's to decide (`Workbook::check_sheet_indexes` gives the native document's
-// refusal); every lookup of the workbook takes an index past the last sheet as no sheet.
+// A read workbook is made safe to index before anyone sees it: an active sheet past the last
+// sheet becomes the last sheet (files may carry any number there, and it is only where the
+// view opens); a defined name scoped to a sheet the workbook does not have is refused, since
+// guessing which sheet a name meant would change what formulas compute. A workbook without
+// sheets is read as it stands (active sheet 0) for the opener to replace or refuse. Two names
+// alike are taken as they stand.
 
 #include <cstdint>
 #include <string>
