@@ -131,21 +131,21 @@ void CellRow::shrink_to_fit() {
 }
 
 // ---------------------------------------------------------------------------------------
-// CellBand
+// Band
 
-CellRow& CellBand::row_or_insert(std::uint32_t offset, std::uint32_t row) {
+CellRow& Band::row_or_insert(std::uint32_t offset, std::uint32_t row) {
   const std::uint32_t s = slot(offset);
   if (has_row(offset)) return rows_[s];
   mask_ |= std::uint64_t{1} << offset;
   return *rows_.insert(rows_.begin() + s, CellRow(row));
 }
 
-void CellBand::erase_row(std::uint32_t offset) {
+void Band::erase_row(std::uint32_t offset) {
   rows_.erase(rows_.begin() + slot(offset));
   mask_ &= ~(std::uint64_t{1} << offset);
 }
 
-std::uint64_t CellBand::cell_count() const noexcept {
+std::uint64_t Band::cell_count() const noexcept {
   std::uint64_t n = 0;
   for (const CellRow& r : rows_) n += r.size();
   return n;
@@ -213,7 +213,7 @@ std::size_t CellStore::find_band(std::uint32_t number) const noexcept {
   return s < bands_.size() && bands_[s].number == number ? s : bands_.size();
 }
 
-const CellBand* CellStore::band(std::uint32_t number) const noexcept {
+const Band* CellStore::band(std::uint32_t number) const noexcept {
   std::size_t s = find_band(number);
   return s < bands_.size() ? bands_[s].band.get() : nullptr;
 }
@@ -241,7 +241,7 @@ Cell* CellStore::get_mut(std::uint32_t row, std::uint32_t col) {
   std::uint32_t i = r->find(col);
   if (i == r->size()) return nullptr;
   // A private copy has the same layout, so the slots found above still hold.
-  CellBand& own = bands_[s].band.make_mut();
+  Band& own = bands_[s].band.make_mut();
   return own.row(row & 63)->cells() + i;
 }
 
@@ -251,7 +251,7 @@ void CellStore::put(std::uint32_t row, std::uint32_t col, Cell&& cell) {
   if (s == bands_.size()) {
     s = lower_band(number);
     bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(s),
-                  Slot{number, Shared<CellBand>::make()});
+                  Slot{number, Shared<Band>::make()});
   }
   CellRow& r = bands_[s].band.make_mut().row_or_insert(row & 63, row);
   // Rows are mostly filled left to right: try the end before searching.
@@ -274,7 +274,7 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
 }
 
 void CellStore::remove_at(std::size_t slot, std::uint32_t offset, std::uint32_t i, Cell* out) {
-  CellBand& band = bands_[slot].band.make_mut();
+  Band& band = bands_[slot].band.make_mut();
   CellRow& r = *band.row(offset);
   Cell taken = r.take(i);
   if (out) *out = std::move(taken);
@@ -380,7 +380,7 @@ std::optional<std::uint32_t> CellStore::contiguous_value_run(std::uint32_t start
   std::optional<std::uint32_t> last;
   std::uint64_t r = start_row;
   for (;;) {
-    const CellBand* b = band(band_of(static_cast<std::uint32_t>(r)));
+    const Band* b = band(band_of(static_cast<std::uint32_t>(r)));
     if (!b) return last;
     const std::uint64_t band_last = (r | 63);
     const std::uint64_t stop = std::min<std::uint64_t>(end_row, band_last);
@@ -451,7 +451,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
   // 1. Cut the chosen cells out, row-major.
   std::vector<Piece> pieces;
   for (std::size_t s = 0; s < bands_.size(); ++s) {
-    const CellBand& shared = *bands_[s].band;
+    const Band& shared = *bands_[s].band;
     bool touched = false;
     for (const CellRow& r : shared.rows()) {
       auto [b, e] = pick(r);
@@ -461,7 +461,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
       }
     }
     if (!touched) continue;
-    CellBand& band = bands_[s].band.make_mut();
+    Band& band = bands_[s].band.make_mut();
     auto& band_rows = band.rows_mut();
     for (std::size_t k = 0; k < band_rows.size();) {
       CellRow& r = band_rows[k];
@@ -504,7 +504,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
       if (s == bands_.size()) {
         s = lower_band(number);
         bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(s),
-                      Slot{number, Shared<CellBand>::make()});
+                      Slot{number, Shared<Band>::make()});
       }
       CellRow& r = bands_[s].band.make_mut().row_or_insert(p.row & 63, p.row);
       len_ += merge_into(r, p.cols, p.cells);
@@ -522,12 +522,12 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
     if (p.cols.empty()) continue;
     const auto row = static_cast<std::uint32_t>(target);
     const std::uint32_t number = band_of(row);
-    CellBand* band = nullptr;
+    Band* band = nullptr;
     if (std::size_t s = find_band(number); s < bands_.size()) {
       band = &bands_[s].band.make_mut();
     } else {
       if (fresh.empty() || fresh.back().number != number)
-        fresh.push_back(Slot{number, Shared<CellBand>::make()});
+        fresh.push_back(Slot{number, Shared<Band>::make()});
       band = &fresh.back().band.make_mut();
     }
     CellRow& r = band->row_or_insert(row & 63, row);
@@ -603,7 +603,7 @@ void CellStore::shift_cols_in_rows(std::uint32_t row_a, std::uint32_t row_b,
 
 namespace {
 
-const CellRow* row_in(const CellBand* band, std::uint32_t row) noexcept {
+const CellRow* row_in(const Band* band, std::uint32_t row) noexcept {
   return band ? band->row(row & 63) : nullptr;
 }
 
@@ -613,7 +613,7 @@ const Cell* cell_in(const CellRow* row, std::uint32_t col) noexcept {
   return i < row->size() ? row->cells() + i : nullptr;
 }
 
-void diff_band(const CellBand* a, const CellBand* b, std::vector<CellRef>& out) {
+void diff_band(const Band* a, const Band* b, std::vector<CellRef>& out) {
   if (a)
     for (const CellRow& r : a->rows()) {
       const CellRow* other = row_in(b, r.row());
@@ -693,9 +693,9 @@ std::uint64_t CellStore::retained_bytes_against(const CellStore& other) const no
   std::uint64_t total = 0;
   for (const Slot& s : bands_) {
     std::size_t o = other.find_band(s.number);
-    const CellBand* theirs = o < other.bands_.size() ? other.bands_[o].band.get() : nullptr;
+    const Band* theirs = o < other.bands_.size() ? other.bands_[o].band.get() : nullptr;
     if (theirs && other.bands_[o].band.same(s.band)) continue;
-    const CellBand& mine = *s.band;
+    const Band& mine = *s.band;
     total = saturating_add(total, 24);
     total = saturating_add(total, saturating_mul(28, mine.rows().size()));
     for (const CellRow& r : mine.rows()) {
@@ -721,7 +721,7 @@ std::uint64_t CellStore::rebuild() {
   for (Slot& s : old) {
     // A band only this store held gives its cells up; a shared one is copied from.
     const bool own = s.band.unique();
-    CellBand* mine = own ? &s.band.make_mut() : nullptr;
+    Band* mine = own ? &s.band.make_mut() : nullptr;
     const auto& rows = s.band->rows();
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const CellRow& r = rows[k];
@@ -735,7 +735,7 @@ std::uint64_t CellStore::rebuild() {
         set(r.row(), col, std::move(cell));
       }
     }
-    s.band = Shared<CellBand>();
+    s.band = Shared<Band>();
   }
   shrink_all();
   return dropped;

@@ -59,7 +59,7 @@ void expect_invariants(const CellStore& s) {
   EXPECT_EQ(numbers.size(), s.band_count());
   std::uint64_t by_band = 0;
   for (std::uint32_t b : numbers) {
-    const CellBand* band = s.band(b);
+    const Band* band = s.band(b);
     ASSERT_NE(band, nullptr);
     EXPECT_FALSE(band->empty());
     for (const CellRow& r : band->rows()) {
@@ -190,7 +190,7 @@ TEST(CellStoreSharing, WriteCopiesOnlyTheTouchedBand) {
   CellStore b = a;
   for (std::uint32_t n = 0; n < 5; ++n) EXPECT_TRUE(b.shares_band(a, n));
 
-  const CellBand* before = a.band(3);
+  const Band* before = a.band(3);
   b.set(3 * 64 + 1, 9, num(-1));
   EXPECT_EQ(a.band(3), before);
   EXPECT_EQ(a.get(3 * 64 + 1, 9), nullptr);
@@ -198,7 +198,7 @@ TEST(CellStoreSharing, WriteCopiesOnlyTheTouchedBand) {
   EXPECT_EQ(b.diff(a), (std::vector<CellRef>{{3 * 64 + 1, 9}}));
 
   // A second write to the now private band copies nothing more.
-  const CellBand* mine = b.band(3);
+  const Band* mine = b.band(3);
   b.set(3 * 64 + 2, 9, num(-2));
   EXPECT_EQ(b.band(3), mine);
 }

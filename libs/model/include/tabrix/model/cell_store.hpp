@@ -98,7 +98,7 @@ class CellRow {
 };
 
 // 64 consecutive rows: band n holds rows 64n to 64n + 63.
-class CellBand {
+class Band {
  public:
   // Row present at offset 0..63 within the band.
   bool has_row(std::uint32_t offset) const noexcept { return (mask_ >> offset) & 1U; }
@@ -141,7 +141,7 @@ struct RowEntryView {
 class CellStore {
   struct Slot {
     std::uint32_t number;
-    core::Shared<CellBand> band;
+    core::Shared<Band> band;
   };
 
  public:
@@ -313,9 +313,9 @@ class CellStore {
   std::size_t band_count() const noexcept { return bands_.size(); }
   // The band in slot `i` (0 ≤ i < band_count()), slots in ascending band number.
   std::uint32_t band_number_at(std::size_t i) const noexcept { return bands_[i].number; }
-  const CellBand& band_at(std::size_t i) const noexcept { return *bands_[i].band; }
+  const Band& band_at(std::size_t i) const noexcept { return *bands_[i].band; }
   // The band with this number, or null.
-  const CellBand* band(std::uint32_t number) const noexcept;
+  const Band* band(std::uint32_t number) const noexcept;
   // True when both stores hold the very same band under this number.
   bool shares_band(const CellStore& other, std::uint32_t number) const noexcept;
 
