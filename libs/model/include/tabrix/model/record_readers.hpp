@@ -65,7 +65,8 @@ core::JsonResult<void> json_read(core::JsonIn& in, PhoneticRun& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PhoneticProps& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PhoneticString& out);
 // A text that carries formula trees is read with the nesting limit lifted
-// (`core::kJsonNoDepthLimit`): the tree reader never recurses along a tree.
+// (`core::kJsonNoDepthLimit`): the tree reader never recurses along a tree. The cell keeps
+// the general limit whatever the input allows, since its value reader does recurse.
 core::JsonResult<void> json_read(core::JsonIn& in, CellEntry& out);
 
 // A workbook's "sheets": every sheet in a new shared block of its own, its cell store rebuilt
