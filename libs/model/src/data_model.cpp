@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "json_tree.hpp"
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/value_json.hpp"
 #include "tabrix/model/record_read.hpp"
@@ -342,31 +343,17 @@ core::JsonResult<void> json_read(core::JsonIn& in, DataModel& out) {
   return r;
 }
 
-namespace {
-
-template <class T>
-core::JsonResult<void> tree_of(const T& record, nlohmann::json& out) {
-  // Through the text writer, so that the tree holds exactly what the text form holds.
-  std::string text;
-  core::JsonWriter w(text);
-  json_write(w, record);
-  if (auto r = w.finish(); !r) return r;
-  return core::parse_json_tree(text, out);
-}
-
-}  // namespace
-
 core::JsonResult<void> to_json_tree(const ModelRelationship& relationship, nlohmann::json& out) {
-  return tree_of(relationship, out);
+  return detail::tree_of(relationship, out);
 }
 core::JsonResult<void> to_json_tree(const ModelMeasure& measure, nlohmann::json& out) {
-  return tree_of(measure, out);
+  return detail::tree_of(measure, out);
 }
 core::JsonResult<void> to_json_tree(const ModelCalculatedColumn& column, nlohmann::json& out) {
-  return tree_of(column, out);
+  return detail::tree_of(column, out);
 }
 core::JsonResult<void> to_json_tree(const ModelKpi& kpi, nlohmann::json& out) {
-  return tree_of(kpi, out);
+  return detail::tree_of(kpi, out);
 }
 
 }  // namespace tabrix::model

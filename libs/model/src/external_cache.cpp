@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "json_tree.hpp"
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value_json.hpp"
@@ -266,28 +267,14 @@ core::JsonResult<void> json_read(core::JsonIn& in, ExternalData& out) {
   return r;
 }
 
-namespace {
-
-template <class T>
-core::JsonResult<void> tree_of(const T& record, nlohmann::json& out) {
-  // Through the text writer, so that the tree holds exactly what the text form holds.
-  std::string text;
-  core::JsonWriter w(text);
-  json_write(w, record);
-  if (auto r = w.finish(); !r) return r;
-  return core::parse_json_tree(text, out);
-}
-
-}  // namespace
-
 core::JsonResult<void> to_json_tree(const ExternalRequest& request, nlohmann::json& out) {
-  return tree_of(request, out);
+  return detail::tree_of(request, out);
 }
 core::JsonResult<void> to_json_tree(const ExternalEntry& entry, nlohmann::json& out) {
-  return tree_of(entry, out);
+  return detail::tree_of(entry, out);
 }
 core::JsonResult<void> to_json_tree(const ExternalData& data, nlohmann::json& out) {
-  return tree_of(data, out);
+  return detail::tree_of(data, out);
 }
 
 }  // namespace tabrix::model

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json_tree.hpp"
 #include "tabrix/core/addr.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/core/value.hpp"
@@ -165,26 +166,12 @@ core::JsonResult<void> json_read(core::JsonIn& in, QueryDefinition& out) {
   return r;
 }
 
-namespace {
-
-template <class T>
-core::JsonResult<void> tree_of(const T& record, nlohmann::json& out) {
-  // Through the text writer, so that the tree holds exactly what the text form holds.
-  std::string text;
-  core::JsonWriter w(text);
-  json_write(w, record);
-  if (auto r = w.finish(); !r) return r;
-  return core::parse_json_tree(text, out);
-}
-
-}  // namespace
-
 core::JsonResult<void> to_json_tree(const QueryDefinition& query, nlohmann::json& out) {
-  return tree_of(query, out);
+  return detail::tree_of(query, out);
 }
 
 core::JsonResult<void> to_json_tree(std::span<const QueryDefinition> queries, nlohmann::json& out) {
-  return tree_of(queries, out);
+  return detail::tree_of(queries, out);
 }
 
 }  // namespace tabrix::model

@@ -4,24 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/model/record_read.hpp"
 
 namespace tabrix::model {
 
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_continuation(char c) noexcept {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -54,7 +43,7 @@ Font RichFont::resolve(const Font& base) const {
     out.metadata = base.metadata;
     out.minor = base.minor;
     // A run that names another face no longer follows the theme's body font.
-    if (name && base.minor) out.minor = ascii_iequal(*name, base.name);
+    if (name && base.minor) out.minor = core::ascii_iequals(*name, base.name);
   } else {
     FontMetadata m = base.metadata ? *base.metadata : FontMetadata{};
     m.name = out.name;

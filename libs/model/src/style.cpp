@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "style_debug.hpp"
+#include "tabrix/core/ascii.hpp"
 
 namespace tabrix::model {
 
@@ -39,18 +40,6 @@ constexpr std::size_t kMaxStops = 128;
 constexpr std::size_t kMaxAttributes = 6;
 constexpr std::size_t kMaxNumberText = 64;
 
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool is_digit(char c) noexcept {
   return c >= '0' && c <= '9';
 }
@@ -63,7 +52,8 @@ bool number_text_shape(std::string_view text, bool& negative_exponent,
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const std::string_view rest = text.substr(i);
-  if (ascii_iequal(rest, "inf") || ascii_iequal(rest, "infinity") || ascii_iequal(rest, "nan"))
+  if (core::ascii_iequals(rest, "inf") || core::ascii_iequals(rest, "infinity") ||
+      core::ascii_iequals(rest, "nan"))
     return true;
   std::size_t int_digits = 0;
   zero_integer_part = true;
@@ -230,7 +220,8 @@ std::string_view Style::effective_num_fmt_code(std::string_view locale) const no
   for (const LocaleDates& row : kLocaleDates)
     for (std::string_view l : row.languages)
       if (l == language) return short_date ? row.short_date : row.date_time;
-  if (locale.size() == 5 && locale.substr(0, 2) == "en" && ascii_iequal(locale.substr(2), "-gb"))
+  if (locale.size() == 5 && locale.substr(0, 2) == "en" &&
+      core::ascii_iequals(locale.substr(2), "-gb"))
     return short_date ? "dd/mm/yyyy" : "dd/mm/yyyy h:mm";
   return code;
 }
