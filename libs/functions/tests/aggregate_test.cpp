@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {

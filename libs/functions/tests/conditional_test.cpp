@@ -4,30 +4,12 @@
 
 #include <string>
 
-#include "fn_ctx.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {
 
 using namespace testing;
-
-struct Case {
-  std::string_view name;
-  std::vector<Arg> args;
-  Value want;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Value got = run(c.name, c.args);
-    EXPECT_EQ(got, c.want) << c.name << " gave " << got.display() << ", want " << c.want.display();
-  }
-}
-
-const Value kVal = E(CellError::Value);
-const Value kDiv = E(CellError::Div0);
-const Value kNA = E(CellError::NA);
-const Value kNum = E(CellError::Num);
 
 Value col(std::vector<Value> v) {
   const std::size_t n = v.size();

@@ -5,30 +5,15 @@
 #include <limits>
 #include <string>
 
-#include "fn_ctx.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {
 
 using namespace testing;
 
-struct Case {
-  std::string_view name;
-  std::vector<Arg> args;
-  Value want;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Value got = run(c.name, c.args);
-    EXPECT_EQ(got, c.want) << c.name << " gave " << got.display() << ", want " << c.want.display();
-  }
-}
-
 const Value kT = B(true);
 const Value kF = B(false);
-const Value kVal = E(CellError::Value);
-const Value kNA = E(CellError::NA);
 
 TEST(Info, AndOrXorJudgeWhatTheyCollect) {
   check({

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fn_ctx.hpp"
+#include "call_cases.hpp"
 #include "tabrix/core/arith.hpp"
 #include "tabrix/functions/math.hpp"
 
@@ -10,24 +10,6 @@ namespace tabrix::functions {
 namespace {
 
 using namespace testing;
-
-struct Case {
-  std::string_view name;
-  std::vector<Arg> args;
-  Value want;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Value got = run(c.name, c.args);
-    EXPECT_EQ(got, c.want) << c.name << " gave " << got.display() << ", want " << c.want.display();
-  }
-}
-
-const Value kNum = E(CellError::Num);
-const Value kVal = E(CellError::Value);
-const Value kDiv = E(CellError::Div0);
-const Value kNA = E(CellError::NA);
 
 TEST(MathSum, SumSnapsOnlyItsLastAddition) {
   check({

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 
 namespace tabrix::functions {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stat_cases.hpp"
+#include "call_cases.hpp"
 #include "tabrix/functions/lift.hpp"
 #include "tabrix/functions/registry.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Tables of worksheet calls for the statistics tests: each row names a function, its
+// Tables of worksheet calls: each row names a function, its
 // arguments and the value it must give (exactly, or within a relative tolerance).
 
 #include <gtest/gtest.h>
