@@ -69,26 +69,26 @@ void BM_ScanLoop(benchmark::State& state) {
 BENCHMARK(BM_ScanLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_VlookupExactLastRow(benchmark::State& state) {
-  const functions::FunctionSpec& spec = *functions::lookup("VLOOKUP");
+  const functions::FunctionSpec& entry = *functions::lookup("VLOOKUP");
   const std::vector<functions::Arg> args = {{core::Value::number(kLastKey), false},
                                             {table(), true},
                                             {core::Value::number(2), false},
                                             {core::Value::boolean(false), false}};
   BenchCtx ctx;
-  for (auto _ : state) benchmark::DoNotOptimize(functions::call(spec, args, ctx));
+  for (auto _ : state) benchmark::DoNotOptimize(functions::call(entry, args, ctx));
 }
 BENCHMARK(BM_VlookupExactLastRow)->Unit(benchmark::kMicrosecond);
 
 // Keys between the stored ones, spread over the column.
 void BM_VlookupApproximate(benchmark::State& state) {
-  const functions::FunctionSpec& spec = *functions::lookup("VLOOKUP");
+  const functions::FunctionSpec& entry = *functions::lookup("VLOOKUP");
   std::vector<functions::Arg> args = {
       {core::Value::number(0), false}, {table(), true}, {core::Value::number(2), false}};
   BenchCtx ctx;
   double key = 1;
   for (auto _ : state) {
     args[0].value = core::Value::number(key);
-    benchmark::DoNotOptimize(functions::call(spec, args, ctx));
+    benchmark::DoNotOptimize(functions::call(entry, args, ctx));
     key += 7919;
     if (key > kLastKey) key -= kLastKey;
   }
@@ -96,7 +96,7 @@ void BM_VlookupApproximate(benchmark::State& state) {
 BENCHMARK(BM_VlookupApproximate);
 
 void BM_XmatchBisection(benchmark::State& state) {
-  const functions::FunctionSpec& spec = *functions::lookup("XMATCH");
+  const functions::FunctionSpec& entry = *functions::lookup("XMATCH");
   std::vector<functions::Arg> args = {{core::Value::number(0), false},
                                       {key_column(), true},
                                       {core::Value::number(-1), false},
@@ -105,7 +105,7 @@ void BM_XmatchBisection(benchmark::State& state) {
   double key = 1;
   for (auto _ : state) {
     args[0].value = core::Value::number(key);
-    benchmark::DoNotOptimize(functions::call(spec, args, ctx));
+    benchmark::DoNotOptimize(functions::call(entry, args, ctx));
     key += 7919;
     if (key > kLastKey) key -= kLastKey;
   }

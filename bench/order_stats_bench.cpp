@@ -54,10 +54,10 @@ void BM_NthElementFloor(benchmark::State& state) {
 BENCHMARK(BM_NthElementFloor)->Unit(benchmark::kMillisecond);
 
 void run_function(benchmark::State& state, const char* name, std::vector<fn::Arg> args) {
-  const fn::FunctionSpec* spec = fn::lookup(name);
+  const fn::FunctionSpec* entry = fn::lookup(name);
   BenchCtx ctx;
   for (auto _ : state) {
-    Value v = fn::call(*spec, args, ctx);
+    Value v = fn::call(*entry, args, ctx);
     benchmark::DoNotOptimize(v);
   }
   state.SetItemsProcessed(state.iterations() * kCount);

@@ -81,10 +81,10 @@ void BM_Linest(benchmark::State& state) {
   const std::vector<fn::Arg> args = {range(kRows, 1, data.y), range(kRows, kVars, data.x),
                                      fn::Arg{Value::boolean(true), false},
                                      fn::Arg{Value::boolean(true), false}};
-  const fn::FunctionSpec* spec = fn::lookup("LINEST");
+  const fn::FunctionSpec* entry = fn::lookup("LINEST");
   BenchCtx ctx;
   for (auto _ : state) {
-    Value v = fn::call(*spec, args, ctx);
+    Value v = fn::call(*entry, args, ctx);
     benchmark::DoNotOptimize(v);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
@@ -114,10 +114,10 @@ void BM_IfOverAnArray(benchmark::State& state) {
   const std::vector<fn::Arg> args = {
       fn::Arg{Value::array(*tabrix::core::Array::make(kCells, 1, conditions())), true},
       fn::Arg{Value::number(1), false}, fn::Arg{Value::text("no"), false}};
-  const fn::FunctionSpec* spec = fn::lookup("IF");
+  const fn::FunctionSpec* entry = fn::lookup("IF");
   BenchCtx ctx;
   for (auto _ : state) {
-    Value v = fn::call(*spec, args, ctx);
+    Value v = fn::call(*entry, args, ctx);
     benchmark::DoNotOptimize(v);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCells));

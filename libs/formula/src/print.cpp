@@ -628,16 +628,16 @@ std::optional<std::pair<std::string_view, std::string_view>> sheet_split(std::st
 
 std::string write_struct_ref(const StructRef& ref, bool this_row_shorthand) {
   std::string out = ref.table;
-  const auto& specs = ref.specifiers;
-  const bool shorthand = this_row_shorthand && specs.size() == 1 && specs[0] == StructItem::ThisRow;
+  const auto& items = ref.specifiers;
+  const bool shorthand = this_row_shorthand && items.size() == 1 && items[0] == StructItem::ThisRow;
   auto item = [](StructItem s) { return kStructItemTexts[static_cast<std::size_t>(s)]; };
   const bool one_column = ref.col_start && !ref.col_end;
   if (!ref.col_start) {
-    if (specs.empty()) return out += "[]";
+    if (items.empty()) return out += "[]";
     if (shorthand) return out += "[@]";
-    if (specs.size() == 1) {
+    if (items.size() == 1) {
       out += '[';
-      out += item(specs[0]);
+      out += item(items[0]);
       return out += ']';
     }
   }
@@ -648,7 +648,7 @@ std::string write_struct_ref(const StructRef& ref, bool this_row_shorthand) {
     append_column_escaped(out, c);
     return out += bracket ? "]]" : "]";
   }
-  if (one_column && specs.empty()) {
+  if (one_column && items.empty()) {
     const std::string_view c = *ref.col_start;
     const bool bracket = core::trim_white_space(c).size() != c.size() || c.starts_with('@');
     out += bracket ? "[[" : "[";
@@ -657,7 +657,7 @@ std::string write_struct_ref(const StructRef& ref, bool this_row_shorthand) {
   }
   out += '[';
   bool first = true;
-  for (StructItem s : specs) {
+  for (StructItem s : items) {
     if (!first) out += ',';
     first = false;
     out += '[';

@@ -349,9 +349,9 @@ TEST(PrintNames, SheetSplitFindsTheLastMarkOutsideBrackets) {
 
 TEST(PrintStructured, TableReferenceForms) {
   using S = StructItem;
-  auto sr = [](std::vector<S> specs, std::optional<std::string> a = {},
+  auto sr = [](std::vector<S> items, std::optional<std::string> a = {},
                std::optional<std::string> b = {}) {
-    return StructRef{"T", specs, a, b};
+    return StructRef{"T", items, a, b};
   };
   const std::pair<StructRef, const char*> cases[] = {
       {sr({}), "T[]"},

@@ -138,8 +138,8 @@ bool is_lookup(std::string_view name) noexcept {
          name == "HLOOKUP" || name == "XLOOKUP";
 }
 
-bool refused(const FunctionSpec& spec, const Arg& a, std::size_t i) noexcept {
-  return a.from_reference && spec.value_kind(i) == kSingleValue && a.value.is_array() &&
+bool refused(const FunctionSpec& entry, const Arg& a, std::size_t i) noexcept {
+  return a.from_reference && entry.value_kind(i) == kSingleValue && a.value.is_array() &&
          a.value.as_array().data().size() >= 2;
 }
 
@@ -171,16 +171,16 @@ std::span<const std::uint8_t> value_args(std::string_view name) noexcept {
   return {};
 }
 
-Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx) {
-  if (spec.implementation == nullptr) return Value::error(CellError::Name);
+Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx) {
+  if (entry.implementation == nullptr) return Value::error(CellError::Name);
 
   // 1. Multi-cell references where single values are wanted become #VALUE!; the function
   // still runs and decides what that means.
   std::vector<Arg> replaced;
   std::span<const Arg> a = args;
-  if (!spec.value_kinds.empty()) {
+  if (!entry.value_kinds.empty()) {
     for (std::size_t i = 0; i < args.size(); ++i) {
-      if (!refused(spec, args[i], i)) continue;
+      if (!refused(entry, args[i], i)) continue;
       if (replaced.empty()) replaced.assign(args.begin(), args.end());
       replaced[i] = Arg{Value::error(CellError::Value), false};
     }
@@ -190,25 +190,25 @@ Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx)
   // 2. Which arguments are lifted, and 3. the broadcast shape.
   std::size_t rows = 0, cols = 0;
   bool any = false;
-  if (!spec.kinds.empty()) {
+  if (!entry.kinds.empty()) {
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (spec.kind(i) == kWhole || !a[i].value.is_array()) continue;
+      if (entry.kind(i) == kWhole || !a[i].value.is_array()) continue;
       const core::Array& arr = a[i].value.as_array();
       rows = std::max(rows, arr.rows());
       cols = std::max(cols, arr.cols());
       any = true;
     }
   }
-  if (!any) return spec.implementation(a, ctx);
+  if (!any) return entry.implementation(a, ctx);
 
   // 4. Budgets, checked before any call.
   auto cells = util::checked_mul(rows, cols);
   if (!cells || *cells > kMaxCells) return Value::error(CellError::Num);
-  if (is_lookup(spec.name)) {
+  if (is_lookup(entry.name)) {
     std::size_t d = 0;
     bool searched = false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      if (spec.kind(i) != kWhole || !a[i].value.is_array()) continue;
+      if (entry.kind(i) != kWhole || !a[i].value.is_array()) continue;
       const core::Array& arr = a[i].value.as_array();
       d = std::max({d, arr.rows(), arr.cols()});
       searched = true;
@@ -226,10 +226,10 @@ Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx)
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
       for (std::size_t i = 0; i < a.size(); ++i) {
-        if (spec.kind(i) == kWhole || !a[i].value.is_array()) continue;
+        if (entry.kind(i) == kWhole || !a[i].value.is_array()) continue;
         work[i].value = element(a[i].value.as_array(), r, c);
       }
-      out.push_back(top_left(spec.implementation(work, ctx)));
+      out.push_back(top_left(entry.implementation(work, ctx)));
     }
   }
 
@@ -242,17 +242,17 @@ Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx)
 
 }  // namespace lift
 
-Value call(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx) {
+Value call(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx) {
   std::size_t n = args.size();
-  if (n > kMaxCallArgs || n < spec.min_args || n > spec.max_args)
+  if (n > kMaxCallArgs || n < entry.min_args || n > entry.max_args)
     return Value::error(CellError::Value);
-  return lift::call_lifted(spec, args, ctx);
+  return lift::call_lifted(entry, args, ctx);
 }
 
 Value call(std::string_view name, std::span<const Arg> args, Ctx& ctx) {
-  const FunctionSpec* spec = lookup(name);
-  if (spec == nullptr) return Value::error(CellError::Name);
-  return call(*spec, args, ctx);
+  const FunctionSpec* entry = lookup(name);
+  if (entry == nullptr) return Value::error(CellError::Name);
+  return call(*entry, args, ctx);
 }
 
 }  // namespace tabrix::functions

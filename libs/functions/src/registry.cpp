@@ -104,11 +104,11 @@ const FunctionSpec* lookup(std::string_view name) {
   return it == reg.index.end() ? nullptr : &reg.rows[it->second];
 }
 
-std::size_t position(const FunctionSpec& spec) noexcept {
+std::size_t position(const FunctionSpec& entry) noexcept {
   auto all = rows();
-  if (all.empty() || &spec < all.data() || &spec >= all.data() + all.size())
+  if (all.empty() || &entry < all.data() || &entry >= all.data() + all.size())
     return static_cast<std::size_t>(-1);
-  return static_cast<std::size_t>(&spec - all.data());
+  return static_cast<std::size_t>(&entry - all.data());
 }
 
 }  // namespace tabrix::functions

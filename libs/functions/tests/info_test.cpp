@@ -196,12 +196,12 @@ TEST(Info, CubeRowsAskTheHost) {
                                    "CUBERANKEDMEMBER", "CUBESET",    "CUBESETCOUNT",
                                    "CUBEVALUE"};
   for (std::string_view name : rows) {
-    const FunctionSpec& spec = *lookup(name);
-    std::vector<Arg> a(spec.min_args, direct(T("c")));
+    const FunctionSpec& entry = *lookup(name);
+    std::vector<Arg> a(entry.min_args, direct(T("c")));
     // Without a data model there is nothing to find.
     EXPECT_EQ(run(name, a), kNA) << name;
     CubeCtx ctx;
-    EXPECT_EQ(call(spec, a, ctx), T(std::string(name) + "/" + std::to_string(a.size())));
+    EXPECT_EQ(call(entry, a, ctx), T(std::string(name) + "/" + std::to_string(a.size())));
   }
   // Taken whole: an array goes to the host as it is.
   CubeCtx ctx;

@@ -58,7 +58,7 @@ constexpr std::uint8_t kWhole0[] = {0};
 constexpr std::uint8_t kScalarWhole[] = {1, 0};
 constexpr std::uint8_t kValueKind1[] = {1};
 
-FunctionSpec spec(Impl impl, std::span<const std::uint8_t> kinds, std::size_t min = 0,
+FunctionSpec entry(Impl impl, std::span<const std::uint8_t> kinds, std::size_t min = 0,
                   std::size_t max = kUnlimited, std::string_view name = "TESTFN") {
   return FunctionSpec{name, kinds, {},   "TESTFN()",         "Test.",
                       min,  max,   impl, Category::MathTrig, false};
@@ -71,7 +71,7 @@ Value lifted(const FunctionSpec& s, const std::vector<Arg>& a) {
 
 TEST(Lift, ElementWiseOverOneArray) {
   g_calls = 0;
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   Value r = lifted(s, {direct(A(2, 2, {N(-1), N(2), N(-3), N(4)}))});
   EXPECT_EQ(r, A(2, 2, {N(-1), N(2), N(-3), N(4)}));
   EXPECT_EQ(g_calls, 4);
@@ -81,7 +81,7 @@ TEST(Lift, ElementWiseOverOneArray) {
 }
 
 TEST(Lift, BroadcastsSizeOneDimensions) {
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   // A row of 1, 2, 3 and a column of 1, 2, 3: element (r, c) = (c + 1) + 10 (r + 1).
   Value r = lifted(s, {direct(A(1, 3, {N(1), N(2), N(3)})), direct(A(3, 1, {N(1), N(2), N(3)}))});
   EXPECT_EQ(r, A(3, 3, {N(11), N(12), N(13), N(21), N(22), N(23), N(31), N(32), N(33)}));
@@ -90,7 +90,7 @@ TEST(Lift, BroadcastsSizeOneDimensions) {
 }
 
 TEST(Lift, ShorterArrayGivesNAOutsideIt) {
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   Value r = lifted(s, {direct(A(2, 1, {N(1), N(2)})), direct(A(3, 1, {N(1), N(2), N(3)}))});
   EXPECT_EQ(r, A(3, 1, {N(11), N(22), E(CellError::NA)}));
   // 2x2 against 1x3: columns beyond 2 and nothing else.
@@ -99,35 +99,35 @@ TEST(Lift, ShorterArrayGivesNAOutsideIt) {
 }
 
 TEST(Lift, OneByOneGivesAPlainValue) {
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   EXPECT_EQ(lifted(s, {direct(A(1, 1, {N(7)}))}), N(7));
 }
 
 TEST(Lift, ArrayResultsContributeTheirTopLeftValue) {
-  auto s = spec(returns_array, kScalar1);
+  auto s = entry(returns_array, kScalar1);
   EXPECT_EQ(lifted(s, {direct(A(1, 2, {N(1), N(2)}))}), A(1, 2, {N(100), N(200)}));
   // Not lifted: the implementation's array comes back whole.
   EXPECT_EQ(lifted(s, {direct(N(3))}), A(1, 2, {N(300), N(-1)}));
 }
 
 TEST(Lift, NestedArrayElementGivesItsTopLeftValue) {
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   Value inner = A(1, 2, {N(8), N(9)});
   EXPECT_EQ(lifted(s, {direct(A(1, 2, {inner, N(1)}))}), A(1, 2, {N(8), N(1)}));
 }
 
 TEST(Lift, WholeParametersAreNotLiftedAndKeepTheirFlag) {
   g_calls = 0;
-  auto s = spec(describe, kScalarWhole);
+  auto s = entry(describe, kScalarWhole);
   Value r = lifted(s, {ref(A(2, 1, {N(1), N(2)})), ref(A(1, 3, {N(1), N(2), N(3)}))});
   EXPECT_EQ(r, A(2, 1, {T("Nr Ar "), T("Nr Ar ")}));
   EXPECT_EQ(g_calls, 2);
   // Nothing to lift: one call with the arguments as given.
-  EXPECT_EQ(lifted(spec(describe, kWhole0), {direct(A(1, 2, {N(1), N(2)}))}), T("Ad "));
+  EXPECT_EQ(lifted(entry(describe, kWhole0), {direct(A(1, 2, {N(1), N(2)}))}), T("Ad "));
 }
 
 TEST(Lift, MultiCellReferenceRefusedForSingleValueParameters) {
-  auto s = spec(describe, kScalar1);
+  auto s = entry(describe, kScalar1);
   s.value_kinds = kValueKind1;
   // A range of three cells is refused; the function still runs, once, with #VALUE!.
   g_calls = 0;
@@ -145,7 +145,7 @@ TEST(Lift, MultiCellReferenceRefusedForSingleValueParameters) {
 
 TEST(Lift, ResultOverTenMillionCellsIsNumWithoutCalls) {
   g_calls = 0;
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   std::vector<Value> col(4000, N(1)), row(3000, N(1));
   Value r = lifted(s, {direct(A(4000, 1, col)), direct(A(1, 3000, row))});
   EXPECT_EQ(r, E(CellError::Num));
@@ -155,7 +155,7 @@ TEST(Lift, ResultOverTenMillionCellsIsNumWithoutCalls) {
 TEST(Lift, LookupFunctionsHaveAComparedCellsBudget) {
   auto count = [](std::string_view name, std::size_t keys, std::size_t table_rows) {
     g_calls = 0;
-    auto s = spec(count_args, kScalarWhole, 0, kUnlimited, name);
+    auto s = entry(count_args, kScalarWhole, 0, kUnlimited, name);
     std::vector<Value> k(keys, N(1)), t(table_rows, N(1));
     Value r = lifted(s, {direct(A(keys, 1, k)), direct(A(table_rows, 1, t))});
     return std::pair(r, g_calls.load());
@@ -172,13 +172,13 @@ TEST(Lift, LookupFunctionsHaveAComparedCellsBudget) {
 }
 
 TEST(Lift, CallChecksTheArgumentCount) {
-  auto s = spec(count_args, kWhole0, 1, kUnlimited);
+  auto s = entry(count_args, kWhole0, 1, kUnlimited);
   TestCtx ctx;
   std::vector<Arg> a(255, direct(N(1)));
   EXPECT_EQ(call(s, a, ctx), N(255));
   a.push_back(direct(N(1)));
   EXPECT_EQ(call(s, a, ctx), E(CellError::Value));  // 256 even when unlimited
-  auto bounded = spec(count_args, kWhole0, 2, 3);
+  auto bounded = entry(count_args, kWhole0, 2, 3);
   EXPECT_EQ(call(bounded, args({N(1)}), ctx), E(CellError::Value));
   EXPECT_EQ(call(bounded, args({N(1), N(2)}), ctx), N(2));
   EXPECT_EQ(call(bounded, args({N(1), N(2), N(3), N(4)}), ctx), E(CellError::Value));
@@ -188,7 +188,7 @@ TEST(Lift, CallChecksTheArgumentCount) {
 
 TEST(Lift, NoArgumentsCallsOnce) {
   g_calls = 0;
-  auto s = spec(count_args, kScalar1, 0, 0);
+  auto s = entry(count_args, kScalar1, 0, 0);
   TestCtx ctx;
   EXPECT_EQ(call(s, std::span<const Arg>(), ctx), N(0));
   EXPECT_EQ(g_calls, 1);
@@ -199,7 +199,7 @@ TEST(Lift, NoArgumentsCallsOnce) {
 TEST(Lift, SumifsKindsReachEveryPosition) {
   // 255 arguments: the ranges are taken whole, the criteria at even positions lift.
   const FunctionSpec& sumifs = *lookup("SUMIFS");
-  auto s = spec(count_args, sumifs.kinds);
+  auto s = entry(count_args, sumifs.kinds);
   std::vector<Arg> a(255, direct(A(1, 2, {N(1), N(2)})));
   EXPECT_EQ(lifted(s, a), A(1, 2, {N(255), N(255)}));
 }
@@ -210,7 +210,7 @@ TEST(Lift, CallByName) {
 }
 
 TEST(Lift, ArgumentsAreLeftUntouched) {
-  auto s = spec(combine, kScalar1);
+  auto s = entry(combine, kScalar1);
   s.value_kinds = kValueKind1;
   std::vector<Arg> a = {ref(A(2, 1, {N(1), N(2)})), direct(A(1, 2, {N(3), N(4)}))};
   std::vector<Arg> copy = a;

@@ -155,9 +155,9 @@ TEST(StatRows, EveryRowIsBound) {
       "GAUSS",
   };
   for (std::string_view name : kNames) {
-    const FunctionSpec* spec = lookup(name);
-    ASSERT_NE(spec, nullptr) << name;
-    std::vector<Arg> a(spec->min_args == 0 ? 1 : spec->min_args, direct(N(0.5)));
+    const FunctionSpec* entry = lookup(name);
+    ASSERT_NE(entry, nullptr) << name;
+    std::vector<Arg> a(entry->min_args == 0 ? 1 : entry->min_args, direct(N(0.5)));
     EXPECT_NE(run(name, a), E(CellError::Name)) << name;
   }
 }

@@ -15,7 +15,7 @@ namespace tabrix::functions {
 
 // The entry for callers that leave the argument count to the row: more than 255
 // arguments, or a count outside the row's bounds, give #VALUE!; otherwise `call_lifted`.
-core::Value call(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx);
+core::Value call(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx);
 
 // Calls the row by name (found as `lookup` finds it); an unknown name gives #NAME?.
 core::Value call(std::string_view name, std::span<const Arg> args, Ctx& ctx);
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxLookupCells = 500'000'000;
 // repeats; beyond a shorter array's end the argument is #N/A) and the results form an
 // array, each call contributing its top-left value. A 1x1 shape gives the plain value.
 // Shapes beyond `kMaxCells` (or the lookup budget) give #NUM! without calling.
-core::Value call_lifted(const FunctionSpec& spec, std::span<const Arg> args, Ctx& ctx);
+core::Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx);
 
 // The value kinds the registry gives the row of that name (exact, case-sensitive); empty
 // for names without an entry.

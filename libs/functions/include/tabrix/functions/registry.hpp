@@ -142,6 +142,6 @@ std::span<const FunctionSpec> rows();
 const FunctionSpec* lookup(std::string_view name);
 
 // The registry position of a row found by `lookup`.
-std::size_t position(const FunctionSpec& spec) noexcept;
+std::size_t position(const FunctionSpec& entry) noexcept;
 
 }  // namespace tabrix::functions
