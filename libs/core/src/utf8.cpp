@@ -1,5 +1,6 @@
 #include "tabrix/core/utf8.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -127,6 +128,46 @@ std::string utf8_sanitize(std::string_view s) {
     }
   }
   return out;
+}
+
+void utf8_append_debug_quoted(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (std::size_t i = 0; i < s.size();) {
+    const Utf8Char d = utf8_decode_lenient(s, i);
+    const char32_t c = d.code;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+          char buf[8];
+          const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
+          out += "\\u{";
+          out.append(buf, r.ptr);
+          out += "}";
+        } else {
+          out.append(s.substr(i, d.length));
+        }
+    }
+    i += d.length;
+  }
+  out.push_back('"');
 }
 
 }  // namespace tabrix::core

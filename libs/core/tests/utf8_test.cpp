@@ -115,3 +115,28 @@ TEST(Utf8Sanitize, ReplacesOnlyTheBadBytes) {
   EXPECT_EQ(utf8_sanitize("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_TRUE(utf8_valid(utf8_sanitize("\xC0\x80\xF4\x90\x80\x80z")));
 }
+
+TEST(Utf8DebugQuoted, EscapesQuotesBackslashesAndControlCharacters) {
+  struct Case {
+    std::string_view in;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain é", "\"plain \xC3\xA9\""},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string_view("\0x", 2), R"("\0x")"},
+      {"\x01\x7F", R"("\u{1}\u{7f}")"},
+      {"\xC2\x85", R"("\u{85}")"},  // C1 control
+      {"a\xFF"
+       "b",
+       "\"a\xFF"
+       "b\""},  // a stray byte stays as it is
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    utf8_append_debug_quoted(out, c.in);
+    EXPECT_EQ(out, "x" + std::string(c.want)) << c.want;
+  }
+}

@@ -24,11 +24,6 @@ inline Decoded decode(std::string_view s, std::size_t i) noexcept {
   return {c.code, c.length};
 }
 
-// `cp` must be a scalar value.
-inline void append(std::string& out, char32_t cp) {
-  core::utf8_append(out, cp);
-}
-
 // Number of scalar values; a malformed byte counts as one.
 inline std::size_t count_chars(std::string_view s) noexcept {
   return core::utf8_char_count(s);

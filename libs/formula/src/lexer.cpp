@@ -509,46 +509,6 @@ class Lexer {
   std::vector<Token>& toks_;
 };
 
-void append_quoted(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (std::size_t i = 0; i < s.size();) {
-    const auto d = utf8::decode(s, i);
-    const char32_t c = d.cp;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-          char buf[8];
-          const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
-          out += "\\u{";
-          out.append(buf, r.ptr);
-          out += "}";
-        } else {
-          out.append(s.substr(i, d.len));
-        }
-    }
-    i += d.len;
-  }
-  out.push_back('"');
-}
-
 // Shortest round-trip form with a fractional digit; exponent form for very large or very
 // small magnitudes (1e16, 1.5e-5, 2.0).
 void append_number(std::string& out, double v) {
@@ -649,7 +609,7 @@ std::string Tok::display() const {
       break;
     case TokKind::Text:
       out.push_back('(');
-      append_quoted(out, doubled ? text() : raw);
+      core::utf8_append_debug_quoted(out, doubled ? text() : raw);
       out.push_back(')');
       break;
     case TokKind::Bool:
@@ -665,16 +625,16 @@ std::string Tok::display() const {
     case TokKind::Struct:
     case TokKind::Op:
       out.push_back('(');
-      append_quoted(out, raw);
+      core::utf8_append_debug_quoted(out, raw);
       out.push_back(')');
       break;
     case TokKind::Sheet:
       out.push_back('(');
-      append_quoted(out, doubled ? text() : raw);
+      core::utf8_append_debug_quoted(out, doubled ? text() : raw);
       out += ", ";
       if (has_last) {
         out += "Some(";
-        append_quoted(out, doubled ? last_name() : last);
+        core::utf8_append_debug_quoted(out, doubled ? last_name() : last);
         out.push_back(')');
       } else {
         out += "None";

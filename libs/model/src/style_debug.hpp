@@ -11,35 +11,15 @@
 #include <string_view>
 #include <type_traits>
 
+#include "tabrix/core/utf8.hpp"
 #include "tabrix/model/color.hpp"
 #include "tabrix/model/font.hpp"
 
 namespace tabrix::model {
 
 inline std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += '"';
+  std::string out;
+  core::utf8_append_debug_quoted(out, s);
   return out;
 }
 

@@ -59,4 +59,9 @@ bool utf8_append(std::string& out, char32_t code);
 // untrusted bytes (for example in a message) without carrying invalid text further.
 std::string utf8_sanitize(std::string_view s);
 
+// Appends `s` in double quotes for diagnostic displays: '"', '\\', newline, carriage return,
+// tab and NUL escaped as \", \\, \n, \r, \t and \0, other control characters as \u{hex};
+// every other byte as it stands.
+void utf8_append_debug_quoted(std::string& out, std::string_view s);
+
 }  // namespace tabrix::core
