@@ -159,7 +159,7 @@ void utf8_append_debug_quoted(std::string& out, std::string_view s) {
           char buf[8];
           const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(c), 16);
           out += "\\u{";
-          out.append(buf, r.ptr);
+          out.append(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
           out += "}";
         } else {
           out.append(s.substr(i, d.length));

@@ -224,14 +224,36 @@ TEST(LexerDisplay, PayloadForms) {
   for (const auto& c : cases) EXPECT_EQ(c.tok.display(), c.want);
 }
 
-TEST(LexerEquality, KindAndPayload) {
-  EXPECT_EQ(Tok::make_number(0.0), Tok::make_number(-0.0));
-  EXPECT_NE(Tok::make_number(1), Tok::make_bool(true));
-  EXPECT_EQ(Tok::make_raw(TokKind::Op, "+"), Tok::make_raw(TokKind::Op, "+"));
-  EXPECT_NE(Tok::make_raw(TokKind::Word, "a"), Tok::make_raw(TokKind::Func, "a"));
-  EXPECT_NE(Tok::make_sheet("A"), Tok::make_span("A", "B"));
-  EXPECT_NE(Tok::make_span("A", "B"), Tok::make_span("A", "C"));
-  EXPECT_EQ(Tok::of(TokKind::RParen), Tok::of(TokKind::RParen));
+// The first token of `text`, whose views point into it.
+Tok first_token(std::string_view text) {
+  auto r = tokenize_locale(text, false);
+  EXPECT_TRUE(r && !r->empty()) << text;
+  return r && !r->empty() ? r->front().tok : Tok{};
+}
+
+TEST(LexerEquality, EqualWhenTheyMeanTheSame) {
+  const struct {
+    Tok a, b;
+    bool equal;
+    const char* why;
+  } cases[] = {
+      {first_token("\"a\"\"b\""), Tok::make_text("a\"b"), true, "doubled quotes are one quote"},
+      {first_token("\"a\"\"b\""), Tok::make_text("a\"\"b"), false,
+       "the text has one quote, not two"},
+      {first_token("'it''s'!A1"), Tok::make_sheet("it's"), true, "a quoted sheet name resolved"},
+      {first_token("Jan:Mar!A1"), Tok::make_span("Jan", "Mar"), true, "a 3-D span"},
+      {Tok::make_sheet("A"), Tok::make_span("A", "A"), false, "one sheet is not a span of one"},
+      {Tok::make_span("A", "B"), Tok::make_span("A", "C"), false, "spans end at their last sheet"},
+      {first_token("1.0"), first_token("1"), true, "numbers compare by value"},
+      {Tok::make_number(0.0), Tok::make_number(-0.0), true, "zero has no sign in a formula"},
+      {first_token("1"), first_token("TRUE"), false, "a number is not a logical"},
+      {first_token("#DIV/0!"), Tok::make_error(CellError::Div0), true, "an error constant"},
+      {first_token("SUM("), first_token("SUM"), false, "a call is not a name"},
+      {first_token("+"), Tok::make_raw(TokKind::Op, "+"), true, "operators by their text"},
+      {Tok::of(TokKind::RParen), Tok::of(TokKind::LParen), false,
+       "the kind alone tells them apart"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.why;
 }
 
 TEST(LexerPredicates, WordCharsAndRangeEnds) {

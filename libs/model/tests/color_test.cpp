@@ -94,22 +94,47 @@ TEST(ColorTint, ZeroOfEitherSignAndNanAreSafe) {
 }
 
 TEST(ColorEquality, VariantAndDataNotAppearance) {
-  const Color white_rgb = Color::from_rgb(0xFFFFFF);
-  const Color white_system = Color::system_background();
-  const Color white_theme = Color::from_theme(0, 0);
-  EXPECT_NE(white_rgb, white_system);
-  EXPECT_NE(white_rgb, white_theme);
-  EXPECT_NE(white_system, white_theme);
-  EXPECT_NE(Color::from_rgb(0x01FF0000), Color::from_rgb(0xFF0000));
-  EXPECT_NE(Color::from_theme(4, 0), Color::from_theme(4, 1));
-  EXPECT_NE(Color::from_theme(4, 0), Color::from_theme(5, 0));
-  // Fields of other variants take no part.
-  Color a = Color::automatic();
-  a.rgb = 7;
-  EXPECT_EQ(a, Color::automatic());
   StyleRecordHash hash;
-  EXPECT_EQ(hash(a), hash(Color::automatic()));
-  EXPECT_EQ(hash(Color::from_theme(4, -250)), hash(Color::from_theme(4, -250)));
+  // Same appearance (white) or same stored bits, but another variant or other data: unequal,
+  // and hashed apart (a collision here would mean members packed over each other).
+  const struct {
+    Color a, b;
+  } differ[] = {
+      {Color::from_rgb(0xFFFFFF), Color::system_background()},
+      {Color::from_rgb(0xFFFFFF), Color::from_theme(0, 0)},
+      {Color::system_background(), Color::from_theme(0, 0)},
+      {Color::automatic(), Color::system_background()},
+      {Color::from_rgb(0x01FF0000), Color::from_rgb(0xFF0000)},  // the alpha byte counts
+      {Color::from_theme(4, 0), Color::from_theme(4, 1)},
+      {Color::from_theme(4, 0), Color::from_theme(5, 0)},
+      {Color::from_theme(4, -1), Color::from_theme(5, -1)},  // a negative tint stays in its bits
+  };
+  for (const auto& c : differ) {
+    SCOPED_TRACE(debug_text(c.a) + " vs " + debug_text(c.b));
+    EXPECT_NE(c.a, c.b);
+    EXPECT_NE(hash(c.a), hash(c.b));
+  }
+  // Fields of other variants take no part in equality or in the hash.
+  Color auto_stray = Color::automatic();
+  auto_stray.rgb = 7;
+  auto_stray.tint = 3;
+  Color rgb_stray = Color::from_rgb(0x123456);
+  rgb_stray.theme = 9;
+  rgb_stray.tint = -500;
+  Color theme_stray = Color::from_theme(4, -250);
+  theme_stray.rgb = 0xABCDEF;
+  const struct {
+    Color a, b;
+  } same[] = {
+      {auto_stray, Color::automatic()},
+      {rgb_stray, Color::from_rgb(0x123456)},
+      {theme_stray, Color::from_theme(4, -250)},
+  };
+  for (const auto& c : same) {
+    SCOPED_TRACE(debug_text(c.a));
+    EXPECT_EQ(c.a, c.b);
+    EXPECT_EQ(hash(c.a), hash(c.b));
+  }
 }
 
 TEST(ColorFromHex, AcceptedAndRefusedTexts) {

@@ -265,23 +265,47 @@ TEST(CodeTokenize, MalformedUtf8StaysLiteral) {
   EXPECT_EQ(s[0].tokens[1].text, "\xFF\xC3");
 }
 
-TEST(CodeTokens, LiteralTextAndEquality) {
-  EXPECT_EQ(Tok::exponent(true, false).literal_text(), "E-");
-  EXPECT_EQ(Tok::exponent(false, true).literal_text(), "e+");
-  EXPECT_EQ(Tok::placeholder('?').literal_text(), "?");
-  EXPECT_EQ(Tok::denominator("16").literal_text(), "16");
-  EXPECT_EQ(Tok::fill_with('x').literal_text(), "");
-  EXPECT_EQ(Tok::date_part(DateField::am_pm()).literal_text(), "");
+TEST(CodeTokens, LiteralText) {
+  const struct {
+    Tok tok;
+    std::string_view want;
+  } cases[] = {
+      {Tok::exponent(true, false), "E-"},
+      {Tok::exponent(false, true), "e+"},
+      {Tok::placeholder('?'), "?"},
+      {Tok::denominator("16"), "16"},
+      {Tok::fill_with('x'), ""},  // a fill repeats its character; alone it shows nothing
+      {Tok::date_part(DateField::am_pm()), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.tok.literal_text(), c.want) << c.want;
+}
 
-  EXPECT_NE(Tok::literal("16"), Tok::denominator("16"));
-  EXPECT_NE(Tok::exponent(true, true), Tok::exponent(true, false));
-  EXPECT_NE(Tok::fill_with('x'), Tok::fill_with('y'));
-  EXPECT_EQ(Tok::date_part(DateField::am_pm()), Tok::date_part(DateField::am_pm()));
-  EXPECT_NE(Tok::date_part(DateField::ap('a', 'p')), Tok::date_part(DateField::ap('A', 'p')));
-  EXPECT_NE(Tok::date_part(DateField::counted(DateField::Month, 1)),
-            Tok::date_part(DateField::counted(DateField::Minute, 1)));
-  EXPECT_NE(Tok::date_part(DateField::counted(DateField::Day, 1)),
-            Tok::date_part(DateField::counted(DateField::Day, 2)));
+TEST(CodeTokens, EqualWhenTheyFormatAlike) {
+  Tok point_with_stray_text = Tok::of(Tok::Point);
+  point_with_stray_text.text = "x";
+  point_with_stray_text.digit = '0';
+  const struct {
+    Tok a, b;
+    bool equal;
+    const char* why;
+  } cases[] = {
+      {Tok::literal("16"), Tok::denominator("16"), false, "a fixed denominator is not text"},
+      {Tok::exponent(true, true), Tok::exponent(true, false), false,
+       "E+ signs always, E- only below zero"},
+      {Tok::exponent(true, true), Tok::exponent(false, true), false, "E and e show differently"},
+      {Tok::placeholder('0'), Tok::placeholder('#'), false, "0 pads with zeros, # does not"},
+      {Tok::fill_with('x'), Tok::fill_with('y'), false, "the fill character is repeated"},
+      {Tok::date_part(DateField::am_pm()), Tok::date_part(DateField::am_pm()), true, "AM/PM"},
+      {Tok::date_part(DateField::ap('a', 'p')), Tok::date_part(DateField::ap('A', 'p')), false,
+       "the marker's case is shown"},
+      {Tok::date_part(DateField::counted(DateField::Month, 1)),
+       Tok::date_part(DateField::counted(DateField::Minute, 1)), false, "m is a month or a minute"},
+      {Tok::date_part(DateField::counted(DateField::Day, 1)),
+       Tok::date_part(DateField::counted(DateField::Day, 2)), false, "d and dd pad differently"},
+      {point_with_stray_text, Tok::of(Tok::Point), true, "fields of other kinds take no part"},
+      {Tok::of(Tok::Point), Tok::of(Tok::Comma), false, "the kind alone tells them apart"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << c.why;
 }
 
 TEST(CodeTokens, PushLitMerges) {
