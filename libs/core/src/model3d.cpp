@@ -1,5 +1,7 @@
 #include "tabrix/core/model3d.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -44,8 +46,29 @@ JsonResult<std::array<T, 3>> read_triple(JsonIn& in, std::string_view not_array,
   return out;
 }
 
-JsonResult<std::array<float, 3>> read_f32_triple(JsonIn& in) {
-  return read_triple<float>(in, kTriple, kTriple, [](JsonIn& in) { return read_json_f32(in); });
+// From halfway between the largest float and the next power of two on, a double rounds to
+// a float infinity.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
+// One coordinate or angle as the nearest float. An infinity has no JSON form, so a record
+// holding one could be opened but never saved again: a number beyond float's range is
+// refused where it stands, naming the member it was found in.
+JsonResult<float> read_finite_f32(JsonIn& in, std::string_view member) {
+  auto x = read_json_f64(in, "f32");
+  if (!x) return fail(std::move(x));
+  if (*x >= kFloatOverflow || *x <= -kFloatOverflow) {
+    JsonScalar found;
+    found.type = JsonType::Number;
+    found.number = JsonNumber::from_f64(*x);
+    return std::unexpected(
+        json_invalid_value(json_describe(found), fmt::format("a finite f32 in `{}`", member)));
+  }
+  return static_cast<float>(*x);
+}
+
+JsonResult<std::array<float, 3>> read_f32_triple(JsonIn& in, std::string_view member) {
+  return read_triple<float>(in, kTriple, kTriple,
+                            [member](JsonIn& in) { return read_finite_f32(in, member); });
 }
 
 JsonResult<std::array<std::uint32_t, 3>> read_u32_triple(JsonIn& in) {
@@ -92,7 +115,9 @@ JsonResult<std::vector<Item>> read_list(JsonIn& in, std::size_t limit, std::stri
 }
 
 JsonResult<std::vector<std::array<float, 3>>> read_vertices(JsonIn& in) {
-  return read_list<std::array<float, 3>>(in, kMaxMeshVertices, kVerticesExpected, read_f32_triple);
+  return read_list<std::array<float, 3>>(in, kMaxMeshVertices, kVerticesExpected, [](JsonIn& in) {
+    return read_f32_triple(in, "vertices");
+  });
 }
 
 JsonResult<std::vector<std::array<std::uint32_t, 3>>> read_triangles(JsonIn& in) {
@@ -158,7 +183,7 @@ JsonResult<Model3dSpec> read_model3d_spec(JsonIn& in) {
                                             }),
                             json_field_with("rotation",
                                             [&](JsonIn& in) -> JsonResult<void> {
-                                              auto a = read_f32_triple(in);
+                                              auto a = read_f32_triple(in, "rotation");
                                               if (!a) return fail(std::move(a));
                                               model.rotation = *a;
                                               return {};

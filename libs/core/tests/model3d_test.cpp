@@ -189,24 +189,66 @@ TEST(Model3dRead, ListLimitsAreCheckedOnTheLengthAlone) {
   EXPECT_NE(text.error().find("3D collection limit"), std::string::npos) << text.error();
 }
 
-TEST(Model3dRead, NumbersBecomeTheNearestFloat) {
-  auto r =
-      from_tree_text(R"({"mesh":)" + kMesh + R"(,"rotation":[1e39,-1e39,0.1],"color":[0,0,0]})");
-  ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(r->rotation[0], std::numeric_limits<float>::infinity());
-  EXPECT_EQ(r->rotation[1], -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(r->rotation[2], 0.1f);
-  // Just above the largest float, but nearer to it than to the overflow point.
-  auto edge = from_tree_text(R"({"mesh":)" + kMesh +
-                             R"(,"rotation":[3.4028235e38,3.402823567e38,1e-50],"color":[0,0,0]})");
-  ASSERT_TRUE(edge.has_value()) << edge.error();
-  EXPECT_EQ(edge->rotation[0], std::numeric_limits<float>::max());
-  EXPECT_EQ(edge->rotation[1], std::numeric_limits<float>::max());
-  EXPECT_EQ(edge->rotation[2], 0.0f);
-  auto over =
-      from_tree_text(R"({"mesh":)" + kMesh + R"(,"rotation":[3.4028236e38,0,0],"color":[0,0,0]})");
-  ASSERT_TRUE(over.has_value()) << over.error();
-  EXPECT_EQ(over->rotation[0], std::numeric_limits<float>::infinity());
+// A number beyond float's range would become an infinity, which no writer can put back:
+// the record would open and then fail to save. Such a number is refused where it is read,
+// naming its member; whatever is accepted writes and reads back as the same record.
+TEST(Model3dRead, NumbersAreTheNearestFiniteFloat) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  struct Case {
+    std::string rotation;  // JSON text of the three angles
+    std::string vertex;    // JSON text of the first vertex
+    std::array<float, 3> angles;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"[0.1,-0,30]", "[0,0,0]", {0.1f, -0.0f, 30}, ""},
+      // The largest float, and a number above it but nearer to it than to the overflow point.
+      {"[3.4028235e38,3.402823567e38,-3.402823567e38]", "[0,0,0]", {kMax, kMax, -kMax}, ""},
+      // Too small for a float is zero, not a refusal; integers round like any number.
+      {"[1e-50,16777217,18446744073709551615]", "[0,0,0]", {0, 16777216.0f, 1.8446744e19f}, ""},
+      {"[0,1e39,0]",
+       "[0,0,0]",
+       {},
+       "invalid value: floating point `1e+39`, expected a finite f32 in `rotation`"},
+      {"[-1e39,0,0]", "[0,0,0]", {}, "expected a finite f32 in `rotation`"},
+      {"[3.4028236e38,0,0]", "[0,0,0]", {}, "expected a finite f32 in `rotation`"},
+      {"[0,0,0]", "[0,-1e300,0]", {}, "expected a finite f32 in `vertices`"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = R"({"mesh":{"vertices":[)" + c.vertex +
+                             R"(,[0.5,0,0],[0,0.5,0]],"triangles":[[0,1,2]]},"rotation":)" +
+                             c.rotation + R"(,"color":[0,0,0]})";
+    const auto tree = from_tree_text(text);
+    const auto read = model3d_spec_from_json(text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(tree.has_value()) << text;
+      EXPECT_NE(tree.error().find(c.error), std::string::npos) << tree.error();
+      ASSERT_FALSE(read.has_value()) << text;
+      EXPECT_NE(read.error().find(c.error), std::string::npos) << read.error();
+      EXPECT_NE(read.error().find(" at line 1 column "), std::string::npos) << read.error();
+      continue;
+    }
+    ASSERT_TRUE(tree.has_value()) << text << ": " << tree.error();
+    ASSERT_TRUE(read.has_value()) << text << ": " << read.error();
+    EXPECT_EQ(*read, *tree) << text;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(read->rotation[i], c.angles[i]) << text;
+      EXPECT_EQ(std::signbit(read->rotation[i]), std::signbit(c.angles[i])) << text;
+    }
+
+    std::string written;
+    JsonWriter w(written);
+    json_write(w, *read);
+    ASSERT_TRUE(w.finish().has_value()) << text;
+    auto again = model3d_spec_from_json(written);
+    ASSERT_TRUE(again.has_value()) << written << ": " << again.error();
+    EXPECT_EQ(*again, *read) << written;
+    json as_tree;
+    ASSERT_TRUE(model3d_spec_to_json_tree(*read, as_tree).has_value()) << text;
+    auto again_tree = model3d_spec_from_json_tree(as_tree);
+    ASSERT_TRUE(again_tree.has_value()) << as_tree.dump() << ": " << again_tree.error();
+    EXPECT_EQ(*again_tree, *read) << as_tree.dump();
+  }
 }
 
 TEST(Model3dWrite, ObjectFormInFieldOrderAndTreeFormInByteOrder) {

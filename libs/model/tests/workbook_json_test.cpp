@@ -321,6 +321,73 @@ TEST(WorkbookJsonRead, PositionalForm) {
 
 // --- Indexes a consumer would use ---------------------------------------------------------
 
+// A number is judged where it is read: one that is not finite as a 32-bit float would open
+// and then fail the next save, so it is refused with the member it stood in; everything that
+// is accepted saves and reads back as the same workbook.
+TEST(WorkbookJsonRead, EveryNumberThatOpensAlsoSaves) {
+  Workbook wb;
+  Sheet& sheet = make_exclusive(wb.sheets[0]);
+  sheet.default_col_width = 1.5F;
+  sheet.print.margins.left = 2.5F;
+  Model3d model;
+  model.id = 1;
+  model.anchor.dx = 3.5F;
+  model.spec = core::Model3dSpec{
+      {{{0, 0, 0}, {0.5F, 0, 0}, {0, 0.5F, 0}}, {{0, 1, 2}}}, {4.5F, 0, 0}, {1, 2, 3}};
+  sheet.models3d.push_back(model);
+  const std::string base = compact(wb);
+  // Where each number goes: a sheet size, a page margin, an anchor offset, a 3D angle and a
+  // 3D vertex coordinate.
+  const std::pair<std::string, std::string> slots[] = {
+      {R"("default_col_width":1.5)", R"("default_col_width":{})"},
+      {R"("margins":[2.5,)", R"("margins":[{},)"},
+      {R"("dx":3.5)", R"("dx":{})"},
+      {R"("rotation":[4.5,)", R"("rotation":[{},)"},
+      {R"("vertices":[[0.0,0.0,0.0])", R"("vertices":[[0.0,{},0.0])"},
+  };
+  for (const auto& [from, to] : slots) ASSERT_NE(base.find(from), std::string::npos) << from;
+
+  struct Case {
+    std::string number;
+    std::string_view refusal;  // empty: opens; else the end of what each slot says
+  };
+  const Case cases[] = {
+      {"0.1", ""},
+      {"-0", ""},
+      {"16777217", ""},
+      {"18446744073709551615", ""},
+      {"1e-50", ""},
+      {"3.4028235e38", ""},
+      {"-3.402823567e38", ""},  // nearer to the largest float than to the overflow point
+      {"3.4028236e38", "expected a finite f32"},
+      {"-1e39", "expected a finite f32"},
+      {"1e300", "expected a finite f32"},
+  };
+  const std::string_view members[] = {"", "", "", " in `rotation`", " in `vertices`"};
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < std::size(slots); ++i) {
+      std::string text = base;
+      std::string value = slots[i].second;
+      value.replace(value.find("{}"), 2, c.number);
+      text.replace(text.find(slots[i].first), slots[i].first.size(), value);
+      if (!c.refusal.empty()) {
+        const std::string error = read_error(text);
+        const std::string want = std::string(c.refusal) + std::string(members[i]) + " at line ";
+        EXPECT_NE(error.find(want), std::string::npos) << value << ": " << error;
+        continue;
+      }
+      const Workbook first = read_ok(text);
+      std::string saved;
+      auto r = serialize_compact(first, [&saved](std::string_view s) -> core::JsonResult<void> {
+        saved.append(s);
+        return {};
+      });
+      ASSERT_TRUE(r) << value << ": " << r.error();
+      EXPECT_EQ(read_ok(saved), first) << value;
+    }
+  }
+}
+
 TEST(WorkbookJsonRead, IndexesAreMadeSafeWhereTheyAreRead) {
   Workbook two;
   two.sheets.push_back(Shared<Sheet>::make("Sheet2"));

@@ -6,8 +6,9 @@
 //    "rotation":[0,30,0],"color":[200,120,40]}
 //
 // Readers also take the array forms [mesh, rotation, color] and [vertices, triangles]. They
-// test shapes, types and the two list limits only; whether the geometry makes sense is the
-// 3D model's own check.
+// test shapes, types, the two list limits and that every number is finite as a float (an
+// infinity could not be written back: "invalid value: floating point `1e+39`, expected a
+// finite f32 in `rotation`"); whether the geometry makes sense is the 3D model's own check.
 
 #include <array>
 #include <cstddef>
