@@ -57,15 +57,16 @@ Registry build() {
   Registry reg;
   auto& rows = reg.rows;
   rows.reserve(495);
-  // The lists in registry order. The forecast, text, dynamic-array and financial rows
-  // join at their places as their families are written: forecast right after the
-  // statistics list, text between external data and the dates, dynamic arrays and
-  // financial after lookup.
+  // The twelve lists in registry order; a row's position follows from it.
   append(rows, math::specs());
   append(rows, stat::specs());
+  append(rows, ets::specs());
   append(rows, external::specs());
+  append(rows, text::specs());
   append(rows, date_rows());
   append(rows, lookups::specs());
+  append(rows, dynamic::specs());
+  append(rows, financial::specs());
   append(rows, info::specs());
   append(rows, engineering_rows());
   append(rows, database::specs());

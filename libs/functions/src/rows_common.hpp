@@ -25,6 +25,15 @@ inline constexpr std::uint8_t K0111[] = {0, 1, 1, 1};
 // A function whose family is not part of this build yet answers as an unknown function.
 core::Value unavailable(std::span<const Arg> args, Ctx& ctx);
 
+// A complete row of such a function: listed, counted and parsed like any other.
+inline FunctionSpec pending_row(std::string_view name, std::span<const std::uint8_t> kinds,
+                                std::string_view syntax, std::string_view description,
+                                std::size_t min, std::size_t max, Category cat,
+                                bool is_volatile = false) {
+  return FunctionSpec{name, kinds, {},          syntax, description,
+                      min,  max,   unavailable, cat,    is_volatile};
+}
+
 // An implementation written apart from its list, plugged into the row of that name.
 struct Binding {
   std::string_view name;

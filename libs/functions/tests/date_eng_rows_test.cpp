@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fn_ctx.hpp"
+#include "row_shape.hpp"
 #include "tabrix/functions/registry.hpp"
 
 namespace tabrix::functions {
@@ -56,24 +57,16 @@ TEST(DateEngRows, BothListsStandWholeInTheirOrder) {
   EXPECT_EQ(std::size(kEngineeringNames), 54u);
   expect_consecutive(kDateNames, Category::DateTime);
   expect_consecutive(kEngineeringNames, Category::Engineering);
-  // Dates follow the text list (external data while there is none) and come right before
-  // the lookup list; engineering stands between the information and database lists.
-  const std::string_view before = rows()[position(*lookup("DATE")) - 1].name;
-  EXPECT_TRUE(before == "PHONETIC" || before == "STOCKHISTORY") << before;
+  // Dates follow the text list and come right before the lookup list; engineering stands
+  // between the information and database lists.
+  EXPECT_EQ(position(*lookup("PHONETIC")) + 1, position(*lookup("DATE")));
   EXPECT_EQ(position(*lookup("YEARFRAC")) + 1, position(*lookup("VLOOKUP")));
   EXPECT_EQ(position(*lookup("CUBEVALUE")) + 1, position(*lookup("BIN2DEC")));
   EXPECT_EQ(position(*lookup("BESSELK")) + 1, position(*lookup("DSUM")));
 }
 
 TEST(DateEngRows, SyntaxCountsAndKinds) {
-  struct Case {
-    std::string_view name;
-    std::string_view syntax;
-    std::size_t min, max;
-    std::vector<int> kinds;
-    std::vector<int> value_kinds;
-  };
-  const Case cases[] = {
+  const RowShape cases[] = {
       {"DATE", "DATE(year, month, day)", 3, 3, {1}, {}},
       {"NOW", "NOW()", 0, 0, {1}, {}},
       {"WEEKNUM", "WEEKNUM(serial_number, [return_type])", 1, 2, {1}, {1}},
@@ -103,16 +96,7 @@ TEST(DateEngRows, SyntaxCountsAndKinds) {
       {"IMSUB", "IMSUB(inumber1, inumber2)", 2, 2, {1}, {1}},
       {"BESSELK", "BESSELK(x, n)", 2, 2, {1}, {1}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name));
-    const FunctionSpec* row = lookup(c.name);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->syntax, c.syntax);
-    EXPECT_EQ(row->min_args, c.min);
-    EXPECT_EQ(row->max_args, c.max);
-    EXPECT_EQ(std::vector<int>(row->kinds.begin(), row->kinds.end()), c.kinds);
-    EXPECT_EQ(std::vector<int>(row->value_kinds.begin(), row->value_kinds.end()), c.value_kinds);
-  }
+  expect_row_shapes(cases);
   EXPECT_EQ(lookup("DATEDIF")->description,
             "Counts whole years, months or days between two dates. unit: Y, M, D, MD, YM or YD.");
   EXPECT_EQ(lookup("ERFC")->description, "Complementary error function, 1 - ERF(x).");

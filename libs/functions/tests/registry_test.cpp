@@ -16,8 +16,7 @@
 namespace tabrix::functions {
 namespace {
 
-// Every worksheet function, in registry order; lists join the registry whole, so the
-// rows present are this list with the missing lists cut out.
+// Every worksheet function, in registry order.
 constexpr std::string_view kAllNames[] = {
     "SUM",
     "PERCENTOF",
@@ -536,21 +535,17 @@ TEST(Registry, RowsAreWholeListsInRegistryOrder) {
   auto all = rows();
   std::size_t at = 0;
   for (const ListPlace& list : kLists) {
-    if (at >= all.size() || all[at].name != kAllNames[list.first]) continue;  // not built yet
+    EXPECT_EQ(at, list.first) << "a list out of place";
     for (std::size_t k = 0; k < list.size; ++k, ++at) {
       ASSERT_LT(at, all.size());
       EXPECT_EQ(all[at].name, kAllNames[list.first + k]) << "registry position " << at;
     }
   }
-  EXPECT_EQ(at, all.size()) << "a row that belongs to no list, or a list out of order";
-  // The lists of this library's core families are all present.
-  for (std::string_view name : {"SUM", "AVERAGE", "VLOOKUP", "ISBLANK", "DSUM", "GAUSS"})
-    EXPECT_NE(lookup(name), nullptr) << name;
+  EXPECT_EQ(at, all.size()) << "a row that belongs to no list";
 }
 
-TEST(Registry, FixedPositionsOnceEveryListExists) {
+TEST(Registry, FixedPositionsOfEveryRow) {
   auto all = rows();
-  if (all.size() < 495) GTEST_SKIP() << "not every family has joined the registry yet";
   ASSERT_EQ(all.size(), 495u);
   for (std::size_t i = 0; i < 495; ++i) EXPECT_EQ(all[i].name, kAllNames[i]) << i;
   EXPECT_EQ(position(*lookup("DATE")), 281u);
@@ -675,6 +670,10 @@ TEST(Registry, OnlyTheRandomAndClockRowsAreVolatile) {
   const std::set<std::string_view> may = {"RAND", "RANDBETWEEN", "NOW", "TODAY", "RANDARRAY"};
   for (const FunctionSpec& row : rows())
     EXPECT_EQ(row.is_volatile, may.contains(row.name)) << row.name;
+  for (std::string_view name : may) {
+    ASSERT_NE(lookup(name), nullptr) << name;
+    EXPECT_TRUE(lookup(name)->is_volatile) << name;
+  }
 }
 
 TEST(Registry, CategoryNames) {

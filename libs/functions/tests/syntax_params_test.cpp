@@ -217,6 +217,16 @@ TEST(SyntaxParams, EveryRegistrySyntaxMatchesItsCounts) {
     } else {
       EXPECT_EQ(p.params.size(), row.max_args);
     }
+    // The bracketed parameters are exactly those a call may leave out, except where the
+    // count rule is the function's own: MIN() answers 0, and IF, DCOUNT and DCOUNTA have a
+    // bracketed parameter that may be empty but must be written.
+    std::size_t required = 0;
+    for (const Param& param : p.params) required += !param.optional;
+    const bool own_rule =
+        row.name == "MIN" || row.name == "IF" || row.name == "DCOUNT" || row.name == "DCOUNTA";
+    if (!own_rule) {
+      EXPECT_EQ(required, row.min_args);
+    }
   }
 }
 
