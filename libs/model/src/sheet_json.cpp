@@ -146,6 +146,10 @@ void write_pictures(core::JsonWriter& w, const core::CellMap<core::Shared<CellPi
 
 // --- Enumerations and panes -------------------------------------------------------------------
 
+std::string_view visibility_name(Visibility visibility) noexcept {
+  return kVisibility[static_cast<std::size_t>(visibility)];
+}
+
 void json_write(core::JsonWriter& w, Visibility visibility) {
   json_min::write_enum(w, visibility, kVisibility);
 }

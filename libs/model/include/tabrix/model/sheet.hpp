@@ -39,6 +39,9 @@ namespace tabrix::model {
 
 enum class Visibility : std::uint8_t { Visible, Hidden, VeryHidden };
 
+// "Visible", "Hidden" or "VeryHidden": the name the record form and listings use.
+std::string_view visibility_name(Visibility visibility) noexcept;
+
 enum class SheetViewMode : std::uint8_t { Normal, PageLayout, PageBreakPreview };
 
 // The selection of one pane of a split window.
