@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/util.hpp"
 
 namespace tabrix::functions {
@@ -163,6 +164,10 @@ Value top_left(Value v) {
   return data.empty() ? Value() : data.front();
 }
 
+std::size_t built_cells(const Value& v) noexcept {
+  return v.is_array() ? std::max<std::size_t>(v.as_array().data().size(), 1) : 1;
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> value_args(std::string_view name) noexcept {
@@ -223,13 +228,18 @@ Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx
   std::vector<Arg> work(a.begin(), a.end());
   std::vector<Value> out;
   out.reserve(*cells);
+  std::size_t built = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
+      if (core::cancelled()) return Value::error(CellError::Value);
       for (std::size_t i = 0; i < a.size(); ++i) {
         if (entry.kind(i) == kWhole || !a[i].value.is_array()) continue;
         work[i].value = element(a[i].value.as_array(), r, c);
       }
-      out.push_back(top_left(entry.implementation(work, ctx)));
+      Value v = entry.implementation(work, ctx);
+      built += built_cells(v);
+      if (built > kMaxBuiltCells) return Value::error(CellError::Num);
+      out.push_back(top_left(std::move(v)));
     }
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fn_ctx.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/util.hpp"
 
 namespace tabrix::functions {
@@ -59,7 +60,7 @@ constexpr std::uint8_t kScalarWhole[] = {1, 0};
 constexpr std::uint8_t kValueKind1[] = {1};
 
 FunctionSpec entry(Impl impl, std::span<const std::uint8_t> kinds, std::size_t min = 0,
-                  std::size_t max = kUnlimited, std::string_view name = "TESTFN") {
+                   std::size_t max = kUnlimited, std::string_view name = "TESTFN") {
   return FunctionSpec{name, kinds, {},   "TESTFN()",         "Test.",
                       min,  max,   impl, Category::MathTrig, false};
 }
@@ -150,6 +151,62 @@ TEST(Lift, ResultOverTenMillionCellsIsNumWithoutCalls) {
   Value r = lifted(s, {direct(A(4000, 1, col)), direct(A(1, 3000, row))});
   EXPECT_EQ(r, E(CellError::Num));
   EXPECT_EQ(g_calls, 0);
+}
+
+// Returns one shared array of a million cells per call, so the test builds it once while
+// the driver counts a million built cells per element.
+Value returns_million(std::span<const Arg>, Ctx&) {
+  ++g_calls;
+  static const Value big = A(1000, 1000, std::vector<Value>(1'000'000, N(7)));
+  return big;
+}
+
+TEST(Lift, ElementCallsShareOneBuiltCellsBudget) {
+  auto s = entry(returns_million, kScalar1);
+  struct Case {
+    std::size_t elements;
+    bool over;  // more than 16,000,000 cells built in all
+  };
+  const Case cases[] = {{16, false}, {17, true}, {4096, true}};
+  for (const Case& c : cases) {
+    g_calls = 0;
+    Value r = lifted(s, {direct(A(1, c.elements, std::vector<Value>(c.elements, N(3))))});
+    if (c.over) {
+      EXPECT_EQ(r, E(CellError::Num)) << c.elements;
+      // The call that crossed the budget is the last one made.
+      EXPECT_EQ(g_calls, 17) << c.elements;
+    } else {
+      EXPECT_EQ(r, A(1, c.elements, std::vector<Value>(c.elements, N(7))));
+      EXPECT_EQ(g_calls, static_cast<int>(c.elements));
+    }
+  }
+  // Through the registry: MUNIT lifted over 64x64 sizes of 3000 stops after the second
+  // identity matrix instead of building 4,096 of them.
+  Value r = run("MUNIT", {direct(A(64, 64, std::vector<Value>(64 * 64, N(3000))))});
+  EXPECT_EQ(r, E(CellError::Num));
+}
+
+// Cancels the thread's token on its third call.
+core::Cancellation* g_token = nullptr;
+Value cancels_third(std::span<const Arg> a, Ctx& ctx) {
+  if (g_calls + 1 == 3) g_token->cancel();
+  return combine(a, ctx);
+}
+
+TEST(Lift, CancellationStopsBetweenElements) {
+  core::Cancellation token;
+  g_token = &token;
+  g_calls = 0;
+  auto s = entry(cancels_third, kScalar1);
+  Value r =
+      token.run([&] { return lifted(s, {direct(A(1, 100, std::vector<Value>(100, N(1))))}); });
+  EXPECT_EQ(r, E(CellError::Value));
+  EXPECT_EQ(g_calls, 3);
+  // Without the token installed nothing stops.
+  g_calls = 0;
+  EXPECT_TRUE(lifted(s, {direct(A(1, 5, std::vector<Value>(5, N(1))))}).is_array());
+  EXPECT_EQ(g_calls, 5);
+  g_token = nullptr;
 }
 
 TEST(Lift, LookupFunctionsHaveAComparedCellsBudget) {

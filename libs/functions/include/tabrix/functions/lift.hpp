@@ -26,13 +26,20 @@ namespace lift {
 inline constexpr std::size_t kMaxCells = 10'000'000;
 // A lifted lookup function compares at most this many cells in all.
 inline constexpr std::size_t kMaxLookupCells = 500'000'000;
+// The element calls of one lifted call build at most this many cells in all (a value that
+// is not an array counts as one): the shape limit alone lets every element build an array
+// of its own, so a small lifted shape could still build billions of cells.
+inline constexpr std::size_t kMaxBuiltCells = 16'000'000;
 
 // For callers that check the count themselves. Arguments from multi-cell references given
 // to parameters of value kind 1 become #VALUE!; then, when some scalar-kind argument is an
 // array, the implementation runs once per element of the broadcast shape (a dimension of 1
 // repeats; beyond a shorter array's end the argument is #N/A) and the results form an
 // array, each call contributing its top-left value. A 1x1 shape gives the plain value.
-// Shapes beyond `kMaxCells` (or the lookup budget) give #NUM! without calling.
+// Shapes beyond `kMaxCells` (or the lookup budget) give #NUM! without calling. Once the
+// element calls have built more than `kMaxBuiltCells` cells the call gives #NUM! without
+// calling the next element; a cancelled token on the calling thread (checked between
+// elements) gives #VALUE!, as an evaluation cut short does.
 core::Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx);
 
 // The value kinds the registry gives the row of that name (exact, case-sensitive); empty
