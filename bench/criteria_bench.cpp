@@ -3,8 +3,10 @@
 //
 // Goals: SUMIFS with a numeric criterion over a million rows at most 4x the plain `if`
 // loop; COUNTIF "a*e" over a million short texts at most 15x a case-insensitive compare
-// loop; the runaway pattern (a star, 5,000 letters a and a b, against 30,000 letters a and
-// a b) answers no match within 0.5 s.
+// loop; the pattern of a star, 5,000 letters a and a b against 30,000 letters a and a b
+// (which tried place by place takes more than the step budget) matches within 0.5 s;
+// COUNTIF "*" and 64 letters a over 4,096 texts of 32,767 letters at most 15x a loop that
+// lower-cases every character of the same texts.
 
 #include <benchmark/benchmark.h>
 
@@ -124,15 +126,52 @@ void BM_CountifWildcard(benchmark::State& state) {
 }
 BENCHMARK(BM_CountifWildcard)->Unit(benchmark::kMillisecond);
 
-void BM_RunawayPattern(benchmark::State& state) {
+void BM_LongRunPattern(benchmark::State& state) {
   const std::string pattern = "*" + std::string(5000, 'a') + "b";
   const std::string text = std::string(30000, 'a') + "b";
   for (auto _ : state) {
     bool m = functions::criteria::wildcard_match(pattern, text);
     benchmark::DoNotOptimize(m);
-    if (m) state.SkipWithError("the runaway pattern matched within the budget");
+    if (!m) state.SkipWithError("the long run was not found at the end of the text");
   }
 }
-BENCHMARK(BM_RunawayPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongRunPattern)->Unit(benchmark::kMillisecond);
+
+// Texts of 32,767 letters a; every other one ends in b instead, so that half match.
+std::vector<std::string> long_texts() {
+  std::vector<std::string> out(4096, std::string(32767, 'a'));
+  for (std::size_t i = 0; i < out.size(); i += 2) out[i].back() = 'b';
+  return out;
+}
+
+void BM_LowerCaseScanLoop(benchmark::State& state) {
+  const std::vector<std::string> ts = long_texts();
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (const std::string& t : ts)
+      for (char c : t) n += core::ascii_lower(c) == 'a';
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ts.size()));
+}
+BENCHMARK(BM_LowerCaseScanLoop)->Unit(benchmark::kMillisecond);
+
+void BM_CountifLongPattern(benchmark::State& state) {
+  std::vector<core::Value> cells;
+  for (const std::string& t : long_texts()) cells.push_back(core::Value::text(t));
+  const std::size_t n = cells.size();
+  const std::vector<functions::Arg> args = {{column(std::move(cells)), true},
+                                            {core::Value::text("*" + std::string(64, 'a')), false}};
+  const functions::FunctionSpec& countif = *functions::lookup("COUNTIF");
+  BenchCtx ctx;
+  for (auto _ : state) {
+    core::Value r = functions::call(countif, args, ctx);
+    benchmark::DoNotOptimize(r);
+    if (!r.is_number() || r.as_number() != static_cast<double>(n / 2))
+      state.SkipWithError("COUNTIF of the long pattern miscounted");
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_CountifLongPattern)->Unit(benchmark::kMillisecond);
 
 }  // namespace

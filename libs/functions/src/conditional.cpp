@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/criteria.hpp"
 #include "tabrix/functions/util.hpp"
 
@@ -74,19 +75,24 @@ std::optional<CellError> each_if_number(std::span<const Arg> args, F&& f) {
   const std::size_t rows = range->rows();
   const std::size_t cols = range->cols();
   if (!util::given(args, 2)) {
-    for (const Value& v : range->data())
+    for (const Value& v : range->data()) {
+      if (core::cancelled()) return CellError::Value;
       if (criterion.matches(v))
         if (auto e = take(v)) return e;
+    }
     return std::nullopt;
   }
   // Only the positions both blocks have take part, counted from their top-left cells.
   const util::ArrayRef values = util::as_array(args[2]);
   const std::size_t vr = std::min(rows, values->rows());
   const std::size_t vc = std::min(cols, values->cols());
-  for (std::size_t r = 0; r < vr; ++r)
-    for (std::size_t col = 0; col < vc; ++col)
+  for (std::size_t r = 0; r < vr; ++r) {
+    for (std::size_t col = 0; col < vc; ++col) {
+      if (core::cancelled()) return CellError::Value;
       if (criterion.matches(range->at(r, col)))
         if (auto e = take(values->at(r, col))) return e;
+    }
+  }
   return std::nullopt;
 }
 
@@ -101,6 +107,7 @@ std::optional<CellError> each_ifs_number(std::span<const Arg> args, F&& f) {
   if (!pairs) return pairs.error();
   const auto& cells = target->data();
   for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (core::cancelled()) return CellError::Value;
     if (!pairs->selects(i)) continue;
     const Value& v = cells[i];
     if (v.is_number()) {
@@ -176,7 +183,10 @@ std::expected<std::vector<std::uint8_t>, CellError> criteria_mask(std::span<cons
   if (!pairs) return std::unexpected(pairs.error());
   // The first range has rows x cols cells, so the product is known to fit.
   std::vector<std::uint8_t> mask(rows * cols);
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = pairs->selects(i) ? 1 : 0;
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (core::cancelled()) return std::unexpected(CellError::Value);
+    mask[i] = pairs->selects(i) ? 1 : 0;
+  }
   return mask;
 }
 
@@ -186,8 +196,10 @@ std::expected<Value, CellError> countif(std::span<const Arg> args) {
   auto c = crit::Criterion::parse_arg(args[1].value);
   if (!c) return std::unexpected(c.error());
   std::size_t n = 0;
-  for (const Value& v : range->data())
+  for (const Value& v : range->data()) {
+    if (core::cancelled()) return std::unexpected(CellError::Value);
     if (c->matches(v)) ++n;
+  }
   return Value::number(static_cast<double>(n));
 }
 
@@ -199,8 +211,10 @@ std::expected<Value, CellError> countifs(std::span<const Arg> args) {
   auto pairs = read_pairs(args, 0, rows, cols);
   if (!pairs) return std::unexpected(pairs.error());
   std::size_t n = 0;
-  for (std::size_t i = 0, size = rows * cols; i < size; ++i)
+  for (std::size_t i = 0, size = rows * cols; i < size; ++i) {
+    if (core::cancelled()) return std::unexpected(CellError::Value);
     if (pairs->selects(i)) ++n;
+  }
   return Value::number(static_cast<double>(n));
 }
 

@@ -1,6 +1,8 @@
 #include "tabrix/functions/criteria.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/date.hpp"
@@ -318,77 +320,223 @@ std::vector<char32_t> lower_chars(std::string_view text) {
   return out;
 }
 
-bool match_from(std::span<const Token> tokens, std::span<const char32_t> chars, bool whole,
-                std::uint64_t& budget) noexcept {
-  using K = Token::Kind;
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  const Token* const tk = tokens.data();
-  const std::size_t nt = tokens.size();
-  const char32_t* const ch = chars.data();
-  const std::size_t nc = chars.size();
-  std::uint64_t b = budget;
-  std::size_t p = 0;
-  std::size_t t = 0;
-  // The one backtrack point: the latest any-run token and the character it resumes at.
-  std::size_t q = kNone;
-  std::size_t u = 0;
-  bool result = false;
-  for (;;) {
-    if (b == 0) break;
-    --b;
-    if (p == nt) {
-      if (t == nc || !whole) {
-        result = true;
-        break;
-      }
-    } else {
-      const Token& k = tk[p];
-      if (k.kind == K::AnyRun) {
-        q = p;
-        u = t;
-        ++p;
-        continue;
-      }
-      if (t < nc && (k.kind == K::AnyOne || k.ch == ch[t])) {
-        ++p;
-        ++t;
-        continue;
-      }
-    }
-    if (q == kNone || u >= nc) break;
-    // Let the run take one more character; when a literal follows the run, skip straight
-    // to the next place that literal can match.
-    ++u;
-    if (q + 1 < nt && tk[q + 1].kind == K::Literal) {
-      const char32_t c = tk[q + 1].ch;
-      bool out_of_steps = false;
-      while (u < nc && ch[u] != c) {
-        if (b == 0) {
-          out_of_steps = true;
-          break;
-        }
-        --b;
-        ++u;
-      }
-      if (out_of_steps || u == nc) break;
-    }
-    p = q + 1;
-    t = u;
+namespace {
+
+using Kind = Token::Kind;
+// A stretch of tokens between stars: literals and any-one tokens only.
+using Run = std::span<const Token>;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Runs up to this long are searched position by position: with the first literal as a
+// filter that is cheaper than setting up a bit-parallel search.
+constexpr std::size_t kShortRun = 8;
+// Runs up to this long are searched bit-parallel (every criterion fits); longer ones,
+// which only lookup values and search texts can give, position by position.
+constexpr std::size_t kMaxBitRun = 256;
+constexpr std::size_t kBitWords = kMaxBitRun / 64;
+
+// Takes n steps from the budget, or empties it and says no.
+bool take(std::uint64_t& budget, std::uint64_t n) noexcept {
+  if (budget < n) {
+    budget = 0;
+    return false;
   }
-  budget = b;
-  return result;
+  budget -= n;
+  return true;
+}
+
+// Whether the run matches the characters from `at` on; the caller leaves room for it.
+bool run_at(Run run, const char32_t* at) noexcept {
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (run[i].kind != Kind::AnyOne && run[i].ch != at[i]) return false;
+  return true;
+}
+
+// The leftmost place at or after `from` where the run matches, position by position.
+std::size_t find_by_position(Run run, std::span<const char32_t> chars, std::size_t from,
+                             std::uint64_t& budget) noexcept {
+  const std::size_t m = run.size();
+  if (chars.size() - from < m) return kNone;
+  std::size_t j = 0;
+  while (j < m && run[j].kind == Kind::AnyOne) ++j;
+  for (std::size_t s = from, last = chars.size() - m; s <= last; ++s) {
+    if (!take(budget, 1)) return kNone;
+    if (j < m && chars[s + j] != run[j].ch) continue;
+    if (!take(budget, m)) return kNone;
+    if (run_at(run, chars.data() + s)) return s;
+  }
+  return kNone;
+}
+
+// The shift-and search: one bit per token of the run, so a character is read once
+// whatever the run holds, any-one tokens included.
+class BitRun {
+ public:
+  explicit BitRun(Run run) : m_(run.size()), words_((run.size() + 63) / 64) {
+    // Class 0 stands for every character the run does not name.
+    ascii_.fill(0);
+    std::uint16_t classes = 1;
+    for (const Token& k : run) {
+      if (k.kind != Kind::Literal) continue;
+      if (k.ch >= 128) {
+        wide_[wide_count_++] = {k.ch, 0};
+      } else if (ascii_[k.ch] == 0) {
+        ascii_[k.ch] = classes++;
+      }
+    }
+    const auto wide_end = wide_.begin() + static_cast<std::ptrdiff_t>(wide_count_);
+    std::sort(wide_.begin(), wide_end);
+    wide_count_ = static_cast<std::size_t>(
+        std::unique(wide_.begin(), wide_end, [](auto a, auto b) { return a.first == b.first; }) -
+        wide_.begin());
+    for (std::size_t i = 0; i < wide_count_; ++i) wide_[i].second = classes++;
+
+    std::fill_n(masks_.begin(), classes * words_, std::uint64_t{0});
+    for (std::size_t i = 0; i < m_; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+      if (run[i].kind == Kind::AnyOne) {
+        for (std::size_t c = 0; c < classes; ++c) masks_[c * words_ + i / 64] |= bit;
+      } else {
+        masks_[class_index(run[i].ch) * words_ + i / 64] |= bit;
+      }
+    }
+  }
+
+  std::size_t find(std::span<const char32_t> chars, std::size_t from,
+                   std::uint64_t& budget) const noexcept {
+    std::array<std::uint64_t, kBitWords> state{};
+    const std::size_t top_word = (m_ - 1) / 64;
+    const std::uint64_t top_bit = std::uint64_t{1} << ((m_ - 1) % 64);
+    for (std::size_t t = from; t < chars.size(); ++t) {
+      if (!take(budget, words_)) return kNone;
+      const std::uint64_t* mask = masks_.data() + class_index(chars[t]) * words_;
+      std::uint64_t carry = 1;
+      for (std::size_t w = 0; w < words_; ++w) {
+        const std::uint64_t next = (state[w] << 1) | carry;
+        carry = state[w] >> 63;
+        state[w] = next & mask[w];
+      }
+      if (state[top_word] & top_bit) return t + 1 - m_;
+    }
+    return kNone;
+  }
+
+ private:
+  std::size_t class_index(char32_t c) const noexcept {
+    if (c < 128) return ascii_[c];
+    const auto end = wide_.begin() + static_cast<std::ptrdiff_t>(wide_count_);
+    const auto it = std::lower_bound(wide_.begin(), end, std::pair<char32_t, std::uint16_t>{c, 0});
+    return it != end && it->first == c ? it->second : 0;
+  }
+
+  std::size_t m_;
+  std::size_t words_;
+  std::array<std::uint16_t, 128> ascii_;
+  std::array<std::pair<char32_t, std::uint16_t>, kMaxBitRun> wide_;
+  std::size_t wide_count_ = 0;
+  std::array<std::uint64_t, (kMaxBitRun + 1) * kBitWords> masks_;
+};
+
+// Knuth-Morris-Pratt for long runs of literals only: linear in the text however the run
+// repeats itself.
+std::size_t find_literals(Run run, std::span<const char32_t> chars, std::size_t from,
+                          std::uint64_t& budget) {
+  const std::size_t m = run.size();
+  if (!take(budget, m)) return kNone;
+  // fail[i]: the length of the longest proper border of the run's first i + 1 literals.
+  std::vector<std::size_t> fail(m, 0);
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && run[i].ch != run[k].ch) k = fail[k - 1];
+    if (run[i].ch == run[k].ch) ++k;
+    fail[i] = k;
+  }
+  for (std::size_t t = from, k = 0; t < chars.size(); ++t) {
+    if (!take(budget, 1)) return kNone;
+    while (k > 0 && chars[t] != run[k].ch) k = fail[k - 1];
+    if (chars[t] == run[k].ch) ++k;
+    if (k == m) return t + 1 - m;
+  }
+  return kNone;
+}
+
+// The leftmost place at or after `from` (at most the character count) where the run
+// matches; kNone when there is none or the budget runs out. Every run of literals and
+// every run a criterion can hold costs about the length of the text searched; only a long
+// run with any-one tokens in it (from a lookup value or a search text) is searched position
+// by position, within the budget.
+std::size_t find_run(Run run, std::span<const char32_t> chars, std::size_t from,
+                     std::uint64_t& budget) {
+  const std::size_t m = run.size();
+  if (m == 0) return from;
+  if (chars.size() - from < m) return kNone;
+  if (m <= kShortRun) return find_by_position(run, chars, from, budget);
+  if (m <= kMaxBitRun) {
+    if (!take(budget, m)) return kNone;
+    return BitRun(run).find(chars, from, budget);
+  }
+  const bool literals =
+      std::all_of(run.begin(), run.end(), [](const Token& k) { return k.kind == Kind::Literal; });
+  if (literals) return find_literals(run, chars, from, budget);
+  return find_by_position(run, chars, from, budget);
+}
+
+// The run at the front of the tokens, up to the first star (or the end).
+Run leading_run(std::span<const Token> tokens) noexcept {
+  std::size_t p = 0;
+  while (p < tokens.size() && tokens[p].kind != Kind::AnyRun) ++p;
+  return tokens.first(p);
+}
+
+// A pattern is runs between stars. Placing each run between the first and the last star at
+// its leftmost place leaves the most room for the rest, so no choice is ever taken back:
+// one substring search per run, and a text is read about once whatever the pattern.
+bool match_runs(std::span<const Token> tokens, std::span<const char32_t> chars, bool whole,
+                std::uint64_t& budget) {
+  if (!take(budget, 1)) return false;
+  const std::size_t nc = chars.size();
+  const Run head = leading_run(tokens);
+  if (head.size() > nc || (whole && head.size() == tokens.size() && head.size() != nc))
+    return false;
+  if (!take(budget, head.size()) || !run_at(head, chars.data())) return false;
+  if (head.size() == tokens.size()) return true;
+
+  std::size_t after_last_star = tokens.size();
+  while (tokens[after_last_star - 1].kind != Kind::AnyRun) --after_last_star;
+  std::size_t t = head.size();
+  for (std::size_t i = head.size(); i < after_last_star;) {
+    if (tokens[i].kind == Kind::AnyRun) {
+      ++i;
+      continue;
+    }
+    const Run run = leading_run(tokens.subspan(i));
+    const std::size_t at = find_run(run, chars, t, budget);
+    if (at == kNone) return false;
+    t = at + run.size();
+    i += run.size();
+  }
+  const Run tail = tokens.subspan(after_last_star);
+  if (!whole) return find_run(tail, chars, t, budget) != kNone;
+  // The run after the last star must end the text.
+  if (nc - t < tail.size() || !take(budget, tail.size())) return false;
+  return run_at(tail, chars.data() + (nc - tail.size()));
+}
+
+}  // namespace
+
+bool match_from(std::span<const Token> tokens, std::span<const char32_t> chars, bool whole,
+                std::uint64_t& budget) {
+  return match_runs(tokens, chars, whole, budget);
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view text) {
   const std::vector<Token> tokens = tokenize(pattern);
   const LowerText chars(text);
   std::uint64_t budget = kStepBudget;
-  return match_from(tokens, chars.chars(), true, budget);
+  return match_runs(tokens, chars.chars(), true, budget);
 }
 
 std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_view text,
                                          std::size_t start) {
-  using K = Token::Kind;
   const std::vector<Token> all = tokenize(pattern);
   const std::vector<char32_t> chars = lower_chars(text);
   const std::size_t nc = chars.size();
@@ -396,7 +544,7 @@ std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_v
 
   // Leading stars match nothing: the position found is where the rest begins.
   std::size_t lead = 0;
-  while (lead < all.size() && all[lead].kind == K::AnyRun) ++lead;
+  while (lead < all.size() && all[lead].kind == Kind::AnyRun) ++lead;
   const std::span<const Token> rest = std::span<const Token>(all).subspan(lead);
   if (rest.empty()) {
     if (start <= nc) return start;
@@ -404,23 +552,14 @@ std::optional<std::size_t> wildcard_find(std::string_view pattern, std::string_v
   }
   if (start >= nc) return std::nullopt;
 
+  // The first run's leftmost place is the only start to try: from a later one the rest of
+  // the pattern has less text to match in.
+  const Run head = leading_run(rest);
+  const std::size_t s = find_run(head, chars, start, budget);
+  if (s == kNone) return std::nullopt;
+  if (head.size() == rest.size()) return s;
   const std::span<const char32_t> cs(chars);
-  std::size_t j = 0;
-  while (j < rest.size() && rest[j].kind == K::AnyOne) ++j;
-  if (j < rest.size() && rest[j].kind == K::Literal) {
-    // Only starts whose character at the literal's offset is that literal can match.
-    const char32_t c = rest[j].ch;
-    for (std::size_t s = start; s + j < nc; ++s) {
-      if (chars[s + j] != c) continue;
-      if (match_from(rest, cs.subspan(s), false, budget)) return s;
-      if (budget == 0) return std::nullopt;
-    }
-    return std::nullopt;
-  }
-  for (std::size_t s = start; s < nc; ++s) {
-    if (match_from(rest, cs.subspan(s), false, budget)) return s;
-    if (budget == 0) return std::nullopt;
-  }
+  if (match_runs(rest.subspan(head.size()), cs.subspan(s + head.size()), false, budget)) return s;
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/date.hpp"
 #include "tabrix/core/parse.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/criteria.hpp"
 #include "tabrix/functions/descriptive.hpp"
 
@@ -184,6 +185,7 @@ std::expected<Selection, CellError> select(std::span<const Arg> args, Ctx& ctx) 
 
   const std::vector<CriteriaRow> rows = read_criteria(*crit, db);
   for (std::size_t k = 1; k < db.rows(); ++k) {
+    if (core::cancelled()) return std::unexpected(CellError::Value);
     bool selected = rows.empty();
     for (const CriteriaRow& row : rows) {
       bool all = true;

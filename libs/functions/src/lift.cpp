@@ -164,6 +164,13 @@ Value top_left(Value v) {
   return data.empty() ? Value() : data.front();
 }
 
+// Functions that scan a range stop at a cancelled token with whatever they have; the call
+// then gives what an evaluation cut short gives.
+Value cut_short_or(Value v) {
+  if (core::cancelled()) return Value::error(CellError::Value);
+  return v;
+}
+
 std::size_t built_cells(const Value& v) noexcept {
   return v.is_array() ? std::max<std::size_t>(v.as_array().data().size(), 1) : 1;
 }
@@ -204,7 +211,7 @@ Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx
       any = true;
     }
   }
-  if (!any) return entry.implementation(a, ctx);
+  if (!any) return cut_short_or(entry.implementation(a, ctx));
 
   // 4. Budgets, checked before any call.
   auto cells = util::checked_mul(rows, cols);
@@ -244,6 +251,7 @@ Value call_lifted(const FunctionSpec& entry, std::span<const Arg> args, Ctx& ctx
   }
 
   // 6. and 7.
+  if (core::cancelled()) return Value::error(CellError::Value);
   if (*cells == 1) return std::move(out.front());
   auto result = core::Array::make(rows, cols, std::move(out));
   if (!result) return Value::error(CellError::Calc);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/criteria.hpp"
 #include "tabrix/functions/lookup.hpp"
 #include "tabrix/functions/util.hpp"
@@ -40,15 +41,21 @@ bool orderable(const Value& v) noexcept {
 }
 
 // The first position, in the search direction, whose value `hit(value, position)` accepts.
+// A cancelled token ends the scan with nothing found; the call's driver then gives #VALUE!
+// for the whole call.
 template <class Hit>
 Found scan(SearchList list, bool backward, Hit&& hit) {
   const std::size_t n = list.size();
   if (!backward) {
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+      if (core::cancelled()) return std::nullopt;
       if (hit(list[i], i)) return i;
+    }
   } else {
-    for (std::size_t i = n; i-- > 0;)
+    for (std::size_t i = n; i-- > 0;) {
+      if (core::cancelled()) return std::nullopt;
       if (hit(list[i], i)) return i;
+    }
   }
   return std::nullopt;
 }

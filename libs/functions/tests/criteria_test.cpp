@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 
 #include "fn_ctx.hpp"
+#include "tabrix/core/utf8.hpp"
 
 namespace tabrix::functions::criteria {
 namespace {
@@ -346,33 +349,155 @@ TEST(CriteriaWildcard, MatchFromPrefixAndBudget) {
   EXPECT_TRUE(match_from(ab, text, false, budget));
   EXPECT_LT(budget, kStepBudget);
 
-  // The same pattern shape as the runaway case, small: it matches with steps to spare and
-  // fails once the budget is too small to reach the matching position.
-  const std::vector<Token> p = tokenize("*" + repeat("a", 20) + "b");
+  // A run between stars is searched for: it matches with steps to spare and fails once the
+  // budget is too small to reach the matching position.
+  const std::vector<Token> p = tokenize("*" + repeat("a", 20) + "b*");
   const std::vector<char32_t> t = lower_chars(repeat("a", 200) + "b");
   budget = kStepBudget;
   EXPECT_TRUE(match_from(p, t, true, budget));
-  budget = 1000;
+  budget = 100;
   EXPECT_FALSE(match_from(p, t, true, budget));
   EXPECT_EQ(budget, 0u);
   budget = 0;
   EXPECT_FALSE(match_from(tokenize(""), lower_chars(""), true, budget));
 }
 
-TEST(CriteriaWildcard, RunawayPatternEndsWithNoMatch) {
-  // A star, 5,000 letters a and one b against 30,000 letters a and one b: the match lies
-  // beyond what 67,108,864 steps reach, so the answer is no match.
-  const std::string pattern = "*" + repeat("a", 5000) + "b";
+TEST(CriteriaWildcard, StarsAndLiteralRunsCostAboutTheTextLength) {
+  // A star, 5,000 letters a and one b against 30,000 letters a and one b: trying every
+  // place for the run one after the other would take more than the whole budget.
   const std::string text = repeat("a", 30000) + "b";
-  EXPECT_FALSE(wildcard_match(pattern, text));
+  const std::vector<char32_t> chars = lower_chars(text);
+  const std::string runs[] = {repeat("a", 5000) + "b", repeat("a", 64), repeat("a", 200) + "b"};
+  for (const std::string& run : runs) {
+    for (const std::string& pattern : {"*" + run, "*" + run + "*", "**" + run + "**"}) {
+      const bool want = text.ends_with(run) || pattern.ends_with("*");
+      std::uint64_t budget = kStepBudget;
+      EXPECT_EQ(match_from(tokenize(pattern), chars, true, budget), want) << pattern.size();
+      EXPECT_LT(kStepBudget - budget, 5 * chars.size()) << pattern.size();
+      EXPECT_EQ(wildcard_match(pattern, text), want);
+      EXPECT_EQ(Criterion::parse_text(pattern).matches(T(text)), want);
+    }
+    EXPECT_EQ(wildcard_find("*" + run, text, 0), text.find(run));
+  }
+}
+
+TEST(CriteriaWildcard, BudgetEndsWhatCannotBeSearchedInOnePass) {
+  // A run longer than 256 tokens with "?" in it is tried place by place; here every place
+  // costs about 5,000 steps, so the budget runs out long before the match at the end.
+  const std::string pattern = "*" + repeat("a", 5000) + "?b*";
+  const std::string text = repeat("a", 30000) + "b";
   std::uint64_t budget = kStepBudget;
   EXPECT_FALSE(match_from(tokenize(pattern), lower_chars(text), true, budget));
   EXPECT_EQ(budget, 0u);
-  // The search shares one budget over all its starts and gives up too.
   EXPECT_EQ(wildcard_find(pattern, text, 0), std::nullopt);
   // A criterion holding the pattern answers no match, so "<>" selects the text.
-  EXPECT_FALSE(Criterion::parse_text(pattern).matches(T(text)));
   EXPECT_TRUE(Criterion::parse_text("<>" + pattern).matches(T(text)));
+  // Within reach the same pattern matches.
+  EXPECT_TRUE(wildcard_match(pattern, repeat("a", 6000) + "b"));
+}
+
+// Whether tokens from index i on match a prefix (or, with `whole`, all) of the characters
+// from index j on, for every i and j: slow, and plainly right.
+std::vector<std::vector<char>> reference_table(std::span<const Token> tk,
+                                               std::span<const char32_t> ch, bool whole) {
+  using K = Token::Kind;
+  const std::size_t nt = tk.size(), nc = ch.size();
+  std::vector<std::vector<char>> ok(nt + 1, std::vector<char>(nc + 1, 0));
+  for (std::size_t j = 0; j <= nc; ++j) ok[nt][j] = !whole || j == nc;
+  for (std::size_t i = nt; i-- > 0;) {
+    for (std::size_t j = nc + 1; j-- > 0;) {
+      const Token& k = tk[i];
+      if (k.kind == K::AnyRun) {
+        ok[i][j] = ok[i + 1][j] || (j < nc && ok[i][j + 1]);
+      } else {
+        ok[i][j] = j < nc && (k.kind == K::AnyOne || k.ch == ch[j]) && ok[i + 1][j + 1];
+      }
+    }
+  }
+  return ok;
+}
+
+std::optional<std::size_t> reference_find(std::string_view pattern, std::string_view text,
+                                          std::size_t start) {
+  std::vector<Token> tk = tokenize(pattern);
+  while (!tk.empty() && tk.front().kind == Token::Kind::AnyRun) tk.erase(tk.begin());
+  const std::vector<char32_t> ch = lower_chars(text);
+  if (tk.empty()) return start <= ch.size() ? std::optional(start) : std::nullopt;
+  const auto ok = reference_table(tk, ch, false);
+  for (std::size_t s = start; s < ch.size(); ++s)
+    if (ok[0][s]) return s;
+  return std::nullopt;
+}
+
+TEST(CriteriaWildcard, AgreesWithAPlainMatcherOnRandomPatterns) {
+  std::mt19937 rng(11);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  // Few letters, so that runs repeat themselves and partial matches abound; letters of
+  // both cases, a two-byte and a four-byte character, and the three wildcard characters.
+  const std::vector<std::string> letters = {"a", "b", "A", "\xC3\xA4", "\xC3\x84", kSmiley};
+  const std::vector<std::string> marks = {"*", "?", "~"};
+  auto random_text = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+      s += pick(8) == 0 ? marks[pick(3)] : letters[pick(letters.size())];
+    return s;
+  };
+  // Patterns are often cut from the text with some characters turned into wildcards, so
+  // that many of them match.
+  auto random_pattern = [&](const std::string& text, std::size_t n, std::size_t star_every,
+                            std::size_t one_every) {
+    const std::vector<char32_t> cs = lower_chars(text);
+    std::string s;
+    if (pick(2) == 0 || cs.empty()) return random_text(n);
+    const std::size_t from = pick(cs.size());
+    for (std::size_t i = from; i < cs.size() && i - from < n; ++i) {
+      if (pick(star_every) == 0) s += "*";
+      if (pick(one_every) == 0) {
+        s += "?";
+        continue;
+      }
+      if (pick(20) == 0) continue;
+      std::string one;
+      core::utf8_append(one, cs[i]);
+      if (one == "*" || one == "?" || one == "~") s += "~";
+      s += one;
+    }
+    if (pick(2) == 0) s = "*" + s;
+    if (pick(2) == 0) s += "*";
+    return s;
+  };
+  struct Size {
+    std::size_t text;
+    std::size_t pattern;
+    std::size_t star_every;
+    std::size_t one_every;
+    int rounds;
+  };
+  // Short runs go place by place, middle ones bit-parallel over one to four words, long
+  // literal runs by their borders, long runs with "?" place by place again.
+  const Size sizes[] = {{12, 8, 4, 8, 20000},
+                        {400, 300, 150, 40, 600},
+                        {700, 400, 2000, 100000, 100},
+                        {700, 400, 2000, 200, 100}};
+  for (const Size& size : sizes) {
+    for (int round = 0; round < size.rounds; ++round) {
+      const std::string text = random_text(pick(size.text + 1));
+      const std::string pattern =
+          random_pattern(text, pick(size.pattern + 1), size.star_every, size.one_every);
+      const std::vector<Token> tk = tokenize(pattern);
+      const std::vector<char32_t> ch = lower_chars(text);
+      for (bool whole : {true, false}) {
+        std::uint64_t budget = kStepBudget;
+        ASSERT_EQ(match_from(tk, ch, whole, budget), bool(reference_table(tk, ch, whole)[0][0]))
+            << pattern << " / " << text << " whole " << whole;
+      }
+      const std::size_t start = pick(ch.size() + 2);
+      ASSERT_EQ(wildcard_find(pattern, text, start), reference_find(pattern, text, start))
+          << pattern << " in " << text << " from " << start;
+    }
+  }
 }
 
 TEST(CriteriaWildcard, Find) {

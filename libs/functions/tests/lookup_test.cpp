@@ -133,10 +133,11 @@ TEST(LookupFindExact, FirstEqualValueWithWildcardsForPatterns) {
 }
 
 TEST(LookupFindExact, EachCellHasItsOwnWildcardBudget) {
-  // The runaway cell exhausts its budget and does not match; the next cell still does.
-  const std::string pattern = "*" + std::string(5'000, 'a') + "b";
+  // A long run with "?" in it is tried place by place: the first cell exhausts its budget
+  // and does not match; the next cell still does.
+  const std::string pattern = "*" + std::string(5'000, 'a') + "?b*";
   const std::vector<Value> list = {T(std::string(30'000, 'a') + "b"),
-                                   T(std::string(5'000, 'a') + "b")};
+                                   T(std::string(5'001, 'a') + "b")};
   EXPECT_EQ(lookups::find_exact(T(pattern), SearchList(list)), Pos(1));
 }
 

@@ -4,8 +4,10 @@
 //
 // A criterion is read once per worksheet-function call and then tested against every cell.
 // Wildcards are "*" (any run), "?" (any one character) and "~" (the next character taken
-// literally); letter case never matters. The matcher is iterative with one backtrack point
-// and a step budget per call, so no pattern can make it run away.
+// literally); letter case never matters. The matcher places the runs between stars one after
+// the other, each at its leftmost place found by a substring search, so a text is read
+// about once whatever the pattern; a step budget per call still bounds what is left (long
+// runs with "?" in them).
 //
 // An array given here stands for its first element (an array without elements for the
 // empty value).
@@ -93,7 +95,7 @@ std::vector<char32_t> lower_chars(std::string_view text);
 // must use up every character; without, any prefix will do. Each step is taken from
 // `budget`; when it reaches zero the answer is no match.
 bool match_from(std::span<const Token> tokens, std::span<const char32_t> chars, bool whole,
-                std::uint64_t& budget) noexcept;
+                std::uint64_t& budget);
 
 // Whether the pattern matches the whole text; no match once the step budget runs out.
 bool wildcard_match(std::string_view pattern, std::string_view text);
