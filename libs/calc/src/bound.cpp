@@ -18,7 +18,9 @@ struct Table {
 const Table& table() {
   static const Table t = [] {
     Table out;
-    for (std::span<const Entry> family : {volatile_entries()})
+    for (std::span<const Entry> family :
+         {volatile_entries(), condition_entries(), info_entries(), lambda_entries(),
+          subtotal_entries(), trim_entries(), reference_entries()})
       for (const Entry& e : family)
         if (e.name.size() <= kLongestName) out.by_length[e.name.size()].push_back(e);
     return out;

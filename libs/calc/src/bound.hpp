@@ -25,6 +25,12 @@ struct Entry {
 
 // The families' lists.
 std::span<const Entry> volatile_entries();
+std::span<const Entry> condition_entries();
+std::span<const Entry> info_entries();
+std::span<const Entry> lambda_entries();
+std::span<const Entry> subtotal_entries();
+std::span<const Entry> trim_entries();
+std::span<const Entry> reference_entries();
 
 // The function bound to the name, or null.
 Fn find(std::string_view name);

@@ -20,6 +20,9 @@ using Args = std::span<const Expr>;
 // local binding or visible defined name takes and that the registry knows.
 std::optional<std::string> function_by_name(Evaluator& ev, const Expr& e);
 
+// The area's far corner pulled in to its sheet's used range (never before its first cell);
+// an empty sheet leaves the first cell, and an area on no sheet of the workbook stays.
+core::RangeRef clip_to_used(Host& host, const Area& area);
 // An area of whole columns or whole rows clipped to its sheet's used range (an empty sheet
 // leaves the first cell); any other area, or one on no sheet of the workbook, unchanged.
 core::RangeRef trim_lines(Host& host, const Area& area);

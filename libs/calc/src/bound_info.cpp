@@ -11,9 +11,8 @@
 
 namespace tabrix::calc::bound {
 
-core::RangeRef trim_lines(Host& host, const Area& area) {
+core::RangeRef clip_to_used(Host& host, const Area& area) {
   const core::RangeRef& r = area.range;
-  if (!r.is_whole_columns() && !r.is_whole_rows()) return r;
   if (area.sheet >= host.workbook().sheets.size()) return r;
   auto used = host.used_range(area.sheet);
   if (!used) return core::RangeRef::cell(r.start);
@@ -21,6 +20,11 @@ core::RangeRef trim_lines(Host& host, const Area& area) {
   out.end.row = std::clamp(used->end.row, r.start.row, r.end.row);
   out.end.col = std::clamp(used->end.col, r.start.col, r.end.col);
   return out;
+}
+
+core::RangeRef trim_lines(Host& host, const Area& area) {
+  if (!area.range.is_whole_columns() && !area.range.is_whole_rows()) return area.range;
+  return clip_to_used(host, area);
 }
 
 namespace {

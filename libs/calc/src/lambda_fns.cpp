@@ -91,17 +91,29 @@ Ev let(Evaluator& ev, Args a) {
   return ev.eval(a.back());
 }
 
+// A parameter as written: a plain name, or [x] for an optional one (which reads as a
+// structured reference to column x of no table), named x.
+std::optional<std::string_view> param_name(const Expr& e) {
+  if (const auto* n = e.get_if<Expr::Name>()) {
+    std::string_view name = n->name;
+    while (!name.empty() && name.front() == '[') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ']') name.remove_suffix(1);
+    return name;
+  }
+  const auto* s = e.get_if<Expr::Struct>();
+  if (!s || !s->ref->table.empty() || !s->ref->specifiers.empty() || !s->ref->col_start ||
+      s->ref->col_end)
+    return std::nullopt;
+  return std::string_view(*s->ref->col_start);
+}
+
 Ev lambda(Evaluator& ev, Args a) {
   if (a.empty()) return Ev::error(CellError::Value);
   Lambda l;
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {
-    const auto* n = a[i].get_if<Expr::Name>();
-    if (!n) return Ev::error(CellError::Value);
-    // [x] marks an optional parameter; the name is x.
-    std::string_view name = n->name;
-    while (!name.empty() && name.front() == '[') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ']') name.remove_suffix(1);
-    l.params.emplace_back(name);
+    auto name = param_name(a[i]);
+    if (!name) return Ev::error(CellError::Value);
+    l.params.emplace_back(*name);
   }
   l.captured = ev.locals;
   l.body = a.back();

@@ -52,7 +52,6 @@ std::expected<std::vector<Item>, CellError> collect(Evaluator& ev, Args a, std::
                                                     std::size_t last) {
   std::uint64_t budget = kMaxArrayCells;
   std::vector<Item> items;
-  const model::Workbook& wb = ev.host.workbook();
   for (std::size_t i = first; i < last; ++i) {
     Ev op = ev.eval(a[i]);
     if (op.as_picture() || op.as_lambda()) return std::unexpected(CellError::Value);
@@ -64,15 +63,7 @@ std::expected<std::vector<Item>, CellError> collect(Evaluator& ev, Args a, std::
       continue;
     }
     for (Area area : *op.as_areas()) {
-      if (area.sheet < wb.sheets.size()) {
-        auto used = ev.host.used_range(area.sheet);
-        if (!used) {
-          area.range.end = area.range.start;
-        } else {
-          area.range.end.row = std::clamp(used->end.row, area.range.start.row, area.range.end.row);
-          area.range.end.col = std::clamp(used->end.col, area.range.start.col, area.range.end.col);
-        }
-      }
+      area.range = clip_to_used(ev.host, area);
       std::uint64_t cost = area.range.row_count() * area.range.col_count();
       if (budget < cost) return std::unexpected(CellError::Num);
       budget -= cost;

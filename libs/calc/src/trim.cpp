@@ -45,9 +45,9 @@ Extent scan(const std::vector<Value>& values, std::uint64_t cols) {
   return e;
 }
 
-std::expected<Ev, CellError> trim_array(const core::Array& arr, const Switches& s) {
+Ev trim_array(const core::Array& arr, const Switches& s) {
   Extent e = scan(arr.data(), arr.cols());
-  if (!e.found()) return std::unexpected(CellError::Calc);
+  if (!e.found()) return Ev::error(CellError::Calc);
   std::size_t r0 = s.rows_leading ? e.rmin : 0;
   std::size_t r1 = s.rows_trailing ? e.rmax : arr.rows() - 1;
   std::size_t c0 = s.cols_leading ? e.cmin : 0;
@@ -57,28 +57,19 @@ std::expected<Ev, CellError> trim_array(const core::Array& arr, const Switches& 
   for (std::size_t r = r0; r <= r1; ++r)
     for (std::size_t c = c0; c <= c1; ++c) kept.push_back(arr.at(r, c));
   auto made = core::Array::make(r1 - r0 + 1, c1 - c0 + 1, std::move(kept));
-  if (!made) return std::unexpected(CellError::Value);
-  return Ev(Value::array(std::move(*made)));
+  if (!made) return Ev::error(CellError::Value);
+  return Value::array(std::move(*made));
 }
 
-std::expected<Ev, CellError> trim_area(Host& host, const Area& area, const Switches& s) {
+Ev trim_area(Host& host, const Area& area, const Switches& s) {
   const core::RangeRef& r = area.range;
   // The block that can hold data: from the area's first cell to the used range's end.
-  core::RangeRef block = r;
-  if (area.sheet < host.workbook().sheets.size()) {
-    auto used = host.used_range(area.sheet);
-    if (!used) {
-      block.end = block.start;
-    } else {
-      block.end.row = std::min(std::max(used->end.row, r.start.row), r.end.row);
-      block.end.col = std::min(std::max(used->end.col, r.start.col), r.end.col);
-    }
-  }
+  const core::RangeRef block = bound::clip_to_used(host, area);
   Extent e;
   NonemptyBounds bounds = host.range_nonempty_bounds(area.sheet, block);
   switch (bounds.kind) {
     case NonemptyBounds::Kind::NoneNonempty:
-      return std::unexpected(CellError::Calc);
+      return Ev::error(CellError::Calc);
     case NonemptyBounds::Kind::Bounds:
       e.rmin = bounds.bounds.start.row - r.start.row;
       e.rmax = bounds.bounds.end.row - r.start.row;
@@ -86,10 +77,9 @@ std::expected<Ev, CellError> trim_area(Host& host, const Area& area, const Switc
       e.cmax = bounds.bounds.end.col - r.start.col;
       break;
     case NonemptyBounds::Kind::Unknown: {
-      if (block.row_count() * block.col_count() > kMaxArrayCells)
-        return std::unexpected(CellError::Num);
+      if (block.row_count() * block.col_count() > kMaxArrayCells) return Ev::error(CellError::Num);
       e = scan(host.range_values(area.sheet, block), block.col_count());
-      if (!e.found()) return std::unexpected(CellError::Calc);
+      if (!e.found()) return Ev::error(CellError::Calc);
       break;
     }
   }
@@ -105,17 +95,17 @@ std::expected<Ev, CellError> trim_area(Host& host, const Area& area, const Switc
   return Ev::area(out);
 }
 
-std::expected<Ev, CellError> trim_ev(Host& host, Ev op, const Switches& s) {
+Ev trim_ev(Host& host, Ev op, const Switches& s) {
   if (const Ev::Areas* areas = op.as_areas()) {
-    if (areas->size() != 1) return std::unexpected(CellError::Value);
+    if (areas->size() != 1) return Ev::error(CellError::Value);
     if (!s.any()) return op;
     return trim_area(host, areas->front(), s);
   }
-  if (op.as_lambda()) return std::unexpected(CellError::Value);
+  if (op.as_lambda()) return Ev::error(CellError::Value);
   if (op.as_picture() || !s.any()) return op;
   const Value& v = *op.as_value();
-  if (v.is_error()) return std::unexpected(v.as_error());
-  if (v.is_empty()) return std::unexpected(CellError::Calc);
+  if (v.is_error()) return op;
+  if (v.is_empty()) return Ev::error(CellError::Calc);
   if (!v.is_array()) return op;
   return trim_array(v.as_array(), s);
 }
@@ -134,16 +124,12 @@ std::expected<std::pair<bool, bool>, CellError> trim_mode(Evaluator& ev, bound::
   return std::unexpected(CellError::Value);
 }
 
-Ev as_ev(std::expected<Ev, CellError> r) {
-  return r ? std::move(*r) : Ev::error(r.error());
-}
-
 }  // namespace
 
 Ev Evaluator::trim_ref(formula::TrimMode mode, const Expr& operand) {
   bool leading = mode != formula::TrimMode::Trailing;
   bool trailing = mode != formula::TrimMode::Leading;
-  return as_ev(trim_ev(host, eval(operand), Switches{leading, trailing, leading, trailing}));
+  return trim_ev(host, eval(operand), Switches{leading, trailing, leading, trailing});
 }
 
 namespace bound {
@@ -157,7 +143,7 @@ Ev trimrange(Evaluator& ev, Args a) {
   auto cols = trim_mode(ev, a, 2);
   if (!cols) return Ev::error(cols.error());
   Switches s{rows->first, rows->second, cols->first, cols->second};
-  return as_ev(trim_ev(ev.host, ev.eval(a[0]), s));
+  return trim_ev(ev.host, ev.eval(a[0]), s);
 }
 
 constexpr Entry kEntries[] = {

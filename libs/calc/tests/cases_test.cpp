@@ -17,6 +17,12 @@
 //   spill A1: A1:A3              records a spill of A1 over A1:A3
 //   picture B1                   a picture placed by the user in B1; `picture B1 formula`
 //                                one made by an image formula
+//   hide 3 / hide C              hides row 3 / column C (`Sheet2!3` for another sheet)
+//   filter A1:A4                 a filter with criteria over A1:A4 (header row A1)
+//   width C: 100                 column C is 100 pixels wide
+//   format B1: 0.00              the number format of a cell, a row (`12`) or a column (`F`)
+//   unlock A5                    A5's style is not locked
+//   path /folder/Book.xlsx       the file the workbook was saved as
 //   =1+2 => 3                    a case, evaluated in A1 of Sheet1
 //   @C3 @Sheet2 @legacy =ROW() => 3
 //                                a case in C3 of Sheet2 with implicit intersection set
@@ -190,6 +196,9 @@ class CaseFile {
       wb_.sheet_mut(anchor->first)->spill_ranges[anchor->second] = range->second;
       return;
     }
+    if (word == "hide" || word == "filter" || word == "width" || word == "format" ||
+        word == "unlock" || word == "path")
+      return layout(word, rest);
     if (word == "picture") {
       const auto words = trim(rest);
       const auto sp = words.find(' ');
@@ -219,6 +228,76 @@ class CaseFile {
     } else {
       sheet->set_value(at->second.row, at->second.col,
                        core::parse_input(input, core::DateSystem::D1900).value);
+    }
+  }
+
+  // "C5", "12" (a row) or "C" (a column), with an optional "Sheet2!" in front.
+  struct Lines {
+    std::size_t sheet = 0;
+    enum class Kind { Cell, Row, Col } kind = Kind::Cell;
+    CellRef at;
+  };
+  std::optional<Lines> lines_at(std::string_view text) {
+    Lines out;
+    if (const auto bang = text.rfind('!'); bang != std::string_view::npos) {
+      const auto found = wb_.sheet_index(text.substr(0, bang));
+      if (!found) return std::nullopt;
+      out.sheet = *found;
+      text = text.substr(bang + 1);
+    }
+    if (text.empty()) return std::nullopt;
+    if (text.find_first_not_of("0123456789") == std::string_view::npos) {
+      out.kind = Lines::Kind::Row;
+      out.at.row = static_cast<std::uint32_t>(std::stoul(std::string(text)) - 1);
+      return out;
+    }
+    const bool letters = text.find_first_of("0123456789") == std::string_view::npos;
+    const auto cell = CellRef::parse(letters ? std::string(text) + "1" : std::string(text));
+    if (!cell) return std::nullopt;
+    out.kind = letters ? Lines::Kind::Col : Lines::Kind::Cell;
+    out.at = *cell;
+    return out;
+  }
+
+  void layout(std::string_view word, std::string_view rest) {
+    if (word == "path") {
+      wb_.source_path = fs::path(std::string(rest));
+      return;
+    }
+    if (word == "filter") {
+      const auto range = range_at(rest);
+      if (!range) return fail("bad filter range");
+      wb_.sheet_mut(range->first)->autofilter =
+          model::AutoFilter{range->second, {{0, model::FilterCriterion{}}}};
+      return;
+    }
+    const auto colon = rest.find(':');
+    const auto target = lines_at(trim(rest.substr(0, colon)));
+    const std::string_view arg =
+        colon == std::string_view::npos ? "" : trim(rest.substr(colon + 1));
+    if (!target) return fail("bad line target: " + std::string(rest));
+    model::Sheet* sheet = wb_.sheet_mut(target->sheet);
+    const auto [kind, at] = std::pair{target->kind, target->at};
+    model::LineInfo* line = kind == Lines::Kind::Row   ? &sheet->rows[at.row]
+                            : kind == Lines::Kind::Col ? &sheet->cols[at.col]
+                                                       : nullptr;
+    if (word == "hide" && line) {
+      line->hidden = true;
+    } else if (word == "width" && kind == Lines::Kind::Col) {
+      line->size = std::stof(std::string(arg));
+    } else if (word == "format") {
+      const std::uint32_t id =
+          wb_.styles.derive(0, [&](model::Style& s) { s.num_fmt = model::NumFmt::make(arg); });
+      if (line)
+        line->style = id;
+      else
+        sheet->set_style(at.row, at.col, id);
+    } else if (word == "unlock" && !line) {
+      const std::uint32_t id = wb_.styles.derive(
+          sheet->style_id(at.row, at.col), [](model::Style& s) { s.protection.locked = false; });
+      sheet->set_style(at.row, at.col, id);
+    } else {
+      fail("bad layout line");
     }
   }
 
