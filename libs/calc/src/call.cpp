@@ -248,32 +248,17 @@ Ev Evaluator::aggregate(int kind, std::span<const Expr> args) {
   RunningTotal total;
   std::optional<CellError> first;
   for (const Expr& arg : args) {
-    std::optional<CellError> err;
     // A refused or failed evaluation is an error even for COUNT, which counts no error value.
-    if (!enter()) {
+    bool failed = false;
+    const Ev ev = guarded([&] { return eval_inner(arg); }, &failed);
+    std::optional<CellError> err;
+    if (failed) {
       err = CellError::Num;
+    } else if (const Ev::Areas* areas = ev.as_areas()) {
+      for (const Area& a : *areas)
+        if (auto e = aggregate_area(kind, a, total); e && !err) err = e;
     } else {
-      Ev ev;
-      bool failed = false;
-      {
-        struct Leave {
-          Evaluator& e;
-          ~Leave() { e.leave(); }
-        } leave_on_exit{*this};
-        try {
-          ev = eval_inner(arg);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-      }
-      if (failed) {
-        err = CellError::Num;
-      } else if (const Ev::Areas* areas = ev.as_areas()) {
-        for (const Area& a : *areas)
-          if (auto e = aggregate_area(kind, a, total); e && !err) err = e;
-      } else {
-        err = aggregate_value(kind, deref(ev), false, total);
-      }
+      err = aggregate_value(kind, deref(ev), false, total);
     }
     if (err && !first) first = err;
   }

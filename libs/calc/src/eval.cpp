@@ -35,49 +35,41 @@ double percent(double x) {
   return x / 100;
 }
 
-// The operator chain's pending (operator, right operand) pairs; most chains are short, so
-// the first few live on the stack.
-class ChainPairs {
+// The operator chain's pending (operator, right operand) pairs. Chains nest (an operand may
+// hold another chain), so the pairs of all chains under way on a thread share one buffer
+// used as a stack: each chain pushes above the pairs of the chains around it and cuts the
+// buffer back when it is done. The buffer keeps its capacity, so a chain allocates nothing.
+struct ChainPair {
+  BinOp op;
+  const Expr* right;
+};
+
+class ChainFrame {
  public:
-  struct Pair {
-    BinOp op;
-    const Expr* right;
-  };
-  void push(Pair p) {
-    if (n_ < kInline)
-      inline_[n_] = p;
-    else
-      more_.push_back(p);
-    ++n_;
-  }
-  std::size_t size() const noexcept { return n_; }
-  const Pair& operator[](std::size_t i) const noexcept {
-    return i < kInline ? inline_[i] : more_[i - kInline];
-  }
+  ChainFrame() noexcept : base_(buffer().size()) {}
+  ChainFrame(const ChainFrame&) = delete;
+  ChainFrame& operator=(const ChainFrame&) = delete;
+  ~ChainFrame() { buffer().resize(base_); }
+
+  void push(ChainPair p) { buffer().push_back(p); }
+  std::size_t size() const noexcept { return buffer().size() - base_; }
+  // Pair i of this chain; valid until the next push anywhere on the thread.
+  const ChainPair& operator[](std::size_t i) const noexcept { return buffer()[base_ + i]; }
 
  private:
-  static constexpr std::size_t kInline = 8;
-  Pair inline_[kInline];
-  std::vector<Pair> more_;
-  std::size_t n_ = 0;
+  static std::vector<ChainPair>& buffer() noexcept {
+    thread_local std::vector<ChainPair> pairs;
+    return pairs;
+  }
+  std::size_t base_;
 };
 
 }  // namespace
 
-bool Evaluator::enter() noexcept {
-  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  if (depth == 0) {
-    stack_base = host.stack_top().value_or(here);
-    stack_limit = detail::stack_allowance(stack_base);
-  }
-  const std::uintptr_t distance = here > stack_base ? here - stack_base : stack_base - here;
-  if (distance > stack_limit) {
-    host.stack_exhausted();
-    return false;
-  }
-  if (depth >= kMaxDepth) return false;
-  ++depth;
-  return true;
+bool Evaluator::enter_outermost(std::uintptr_t here) {
+  stack_base = host.stack_top().value_or(here);
+  stack_limit = detail::stack_allowance(stack_base);
+  return enter_at(here);
 }
 
 Ev Evaluator::eval(const Expr& e) {
@@ -129,8 +121,8 @@ Ev Evaluator::eval_inner(const Expr& e) {
 // A left-leaning chain such as A1+A2*2-A3&"x" is walked in a loop: the pairs are collected
 // down the left spine and applied from the innermost outwards, each right operand evaluated
 // just before its operator. The chain costs one nesting level however long it is.
-Ev Evaluator::chain(const Expr& e) {
-  ChainPairs pairs;
+Value Evaluator::chain(const Expr& e) {
+  ChainFrame pairs;
   const Expr* cur = &e;
   while (const auto* b = cur->get_if<Expr::Binary>()) {
     if (!chain_op(b->op)) break;
@@ -138,10 +130,22 @@ Ev Evaluator::chain(const Expr& e) {
     cur = b->left.get();
   }
   const core::DateSystem system = host.workbook().date_system;
-  Value acc = value(*cur);
+  // Number literals, the most common operands, are checked by the guard at this chain's
+  // depth and stack position, the same for each of them: when one passes, all do, and they
+  // are read without a call. A refusal takes the full path.
+  const bool literals_pass =
+      depth < kMaxDepth &&
+      within_stack(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+  auto operand = [&](const Expr& x) {
+    if (const auto* n = x.get_if<Expr::Number>(); n && literals_pass)
+      return literal_number(n->value);
+    return value(x);
+  };
+  Value acc = operand(*cur);
   for (std::size_t i = pairs.size(); i-- > 0;) {
-    const Value right = value(*pairs[i].right);
-    acc = array::binary_values(pairs[i].op, acc, right, system);
+    const ChainPair p = pairs[i];
+    const Value right = operand(*p.right);
+    acc = array::binary_values(p.op, acc, right, system);
   }
   return acc;
 }
@@ -259,6 +263,14 @@ Value Evaluator::value(const Expr& e) {
         // #VALUE! may stand for a picture, which the full path reports.
         if (!v.is_error() || v.as_error() != CellError::Value) return v;
         break;
+      }
+      case Expr::Kind::Binary: {
+        // An operator chain gives a plain value: no operand to build, intersect or check
+        // for a picture.
+        if (!chain_op(e.as<Expr::Binary>().op)) break;
+        if (!enter()) return Value::error(CellError::Num);
+        const Leave leave_on_exit(*this);
+        return chain(e);
       }
       default:
         break;

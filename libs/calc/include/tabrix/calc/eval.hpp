@@ -145,9 +145,10 @@ class Evaluator {
   Ev arg_ev(const Expr& e) { return eval(e); }
   // A numeric argument; `dflt` for an index past the list or a missing argument.
   std::expected<double, CellError> arg_num(std::span<const Expr> args, std::size_t i, double dflt);
-  // Runs `f()` (giving an `Ev`) as one guarded evaluation; refused: #NUM!.
+  // Runs `f()` (giving an `Ev`) as one guarded evaluation. Refused, or out of memory
+  // inside: #NUM!, and `*failed` (when given) is set.
   template <class F>
-  Ev guarded(F&& f);
+  Ev guarded(F&& f, bool* failed = nullptr);
 
   // --- references and names ---
   std::expected<Ev::Areas, CellError> reference_areas(const formula::Reference& ref);
@@ -179,11 +180,26 @@ class Evaluator {
 
   // Whether a guarded step may begin now; on success depth is one higher and the caller
   // must call `leave`. Public for the evaluator-bound functions' own guarded steps.
-  bool enter() noexcept;
+  bool enter() {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (depth == 0) return enter_outermost(here);
+    return enter_at(here);
+  }
   void leave() noexcept { --depth; }
+  // Leaves a guarded step on every way out of a scope; made once `enter` succeeded.
+  class Leave {
+   public:
+    explicit Leave(Evaluator& ev) noexcept : ev_(ev) {}
+    Leave(const Leave&) = delete;
+    Leave& operator=(const Leave&) = delete;
+    ~Leave() { ev_.leave(); }
+
+   private:
+    Evaluator& ev_;
+  };
 
  private:
-  Ev chain(const Expr& e);
+  Value chain(const Expr& e);
   Ev unary(const Expr::Unary& u);
   Ev reference_op(formula::BinOp op, const Expr& left, const Expr& right);
   Ev at(const Expr& operand);
@@ -191,22 +207,35 @@ class Evaluator {
   Ev array_literal(const Expr::Array& a);
   Ev invoke(const Expr::Invoke& inv);
   Value value_slow(const Expr& e, bool root);
+  bool enter_outermost(std::uintptr_t here);
+  bool within_stack(std::uintptr_t here) const noexcept {
+    return (here > stack_base ? here - stack_base : stack_base - here) <= stack_limit;
+  }
+  bool enter_at(std::uintptr_t here) {
+    if (!within_stack(here)) {
+      host.stack_exhausted();
+      return false;
+    }
+    if (depth >= kMaxDepth) return false;
+    ++depth;
+    return true;
+  }
   // The cell implicit intersection picks (its sheet and position), or the error.
   std::expected<std::pair<std::size_t, core::CellRef>, CellError> intersect_cell(
       const Ev::Areas& areas) const noexcept;
 };
 
-// Calls `f` inside one guarded step; an allocation failure inside it becomes #NUM!.
 template <class F>
-Ev Evaluator::guarded(F&& f) {
-  if (!enter()) return Ev::error(CellError::Num);
-  struct Leave {
-    Evaluator& ev;
-    ~Leave() { ev.leave(); }
-  } leave_on_exit{*this};
+Ev Evaluator::guarded(F&& f, bool* failed) {
+  if (!enter()) {
+    if (failed) *failed = true;
+    return Ev::error(CellError::Num);
+  }
+  const Leave leave_on_exit(*this);
   try {
     return f();
   } catch (const std::bad_alloc&) {
+    if (failed) *failed = true;
     return Ev::error(CellError::Num);
   }
 }
