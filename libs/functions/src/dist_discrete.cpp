@@ -25,41 +25,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMaxTrials = 2147483646.0;
 constexpr double kMaxHypgeomTerms = 1e6;
 constexpr double kTwo53 = 9007199254740992.0;
-
-// δ(0) … δ(30), correctly rounded.
-constexpr double kStirlingError[31] = {
-    0.0,
-    0.08106146679532726,
-    0.0413406959554093,
-    0.02767792568499834,
-    0.020790672103765093,
-    0.016644691189821193,
-    0.013876128823070748,
-    0.01189670994589177,
-    0.010411265261972096,
-    0.009255462182712733,
-    0.00833056343336287,
-    0.007573675487951841,
-    0.00694284010720953,
-    0.006408994188004207,
-    0.0059513701127588475,
-    0.005554733551962801,
-    0.0052076559196096404,
-    0.004901395948434738,
-    0.004629153749334028,
-    0.004385560249232324,
-    0.004166319691996922,
-    0.00396795421864086,
-    0.0037876180684444346,
-    0.0036229602246830948,
-    0.003472021382978767,
-    0.003333155636728093,
-    0.003204970228055038,
-    0.0030862786826087773,
-    0.002976063983550409,
-    0.0028734493623524663,
-    0.0027776749297526936,
-};
+constexpr double kLargeCounts = 1e5;
 
 // p^k by repeated squaring, for 0 ≤ k < 16.
 double int_pow(double p, std::int32_t k) {
@@ -96,39 +62,6 @@ bool is_probability(double p) {
 }  // namespace
 
 // ---- building blocks -------------------------------------------------------------------------
-
-double stirlerr(double n) noexcept {
-  if (!(n >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
-  if (n <= 30.0) return kStirlingError[static_cast<int>(n)];
-  constexpr double kS0 = 0.08333333333333333;    // 1/12
-  constexpr double kS1 = 0.002777777777777778;   // 1/360
-  constexpr double kS2 = 0.0007936507936507937;  // 1/1260
-  constexpr double kS3 = 0.0005952380952380953;  // 1/1680
-  constexpr double kS4 = 0.0008417508417508417;  // 1/1188
-  const double inv = 1.0 / n;
-  const double u = inv * inv;
-  return (kS0 - (kS1 - (kS2 - (kS3 - kS4 * u) * u) * u) * u) * inv;
-}
-
-double bd0(double x, double m) noexcept {
-  if (x == 0.0) return m;  // the limit of x·ln(x/m), which would be 0·∞ below
-  if (0.1 * (x + m) > std::fabs(x - m)) {
-    // x close to m: x·ln(x/m) + m − x = (x − m)·v + 2x·Σ v^(2j+1)/(2j + 1), v = (x − m)/(x + m),
-    // without the cancellation of the closed form.
-    const double v = (x - m) / (x + m);
-    double s = (x - m) * v;
-    if (std::fabs(s) < kMinNormal) return s;
-    double ej = 2.0 * x * v;
-    const double v2 = v * v;
-    for (int j = 1; 2 * j + 1 <= 1999; ++j) {
-      ej *= v2;
-      const double next = s + ej / (2 * j + 1);
-      if (next == s) return next;
-      s = next;
-    }
-  }
-  return x * std::log(x / m) + m - x;
-}
 
 double pow_one_minus(double p, double m) noexcept {
   const double q = 1.0 - p;
@@ -268,6 +201,10 @@ Result negbinom_dist(Num number_f, Num number_s, Num probability_s,
     return done(special::reg_inc_beta(p, s, f + 1.0));
   }
   if (p == 0.0 || p == 1.0) return f == 0.0 && p == 1.0 ? 1.0 : 0.0;
+  // For large counts the log-gamma differences of ln C keep only the absolute precision of
+  // numbers of size n·ln n; the binomial mass does not round them: C(f + s − 1, s − 1) is
+  // s/(f + s) times C(f + s, s).
+  if (f + s >= kLargeCounts) return done(s / (f + s) * binom_pmf(s, f + s, p));
   return done(std::exp(std::log(p) * s + ln_comb(f + s - 1.0, s - 1.0) + std::log(1.0 - p) * f));
 }
 

@@ -1,6 +1,8 @@
 #include "tabrix/functions/special.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace tabrix::functions::special {
@@ -14,6 +16,44 @@ constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kSqrtPi = 1.7724538509055159;
 constexpr double kSqrt2Pi = 2.5066282746310002;
 constexpr double kHalfLn2Pi = 0.9189385332046727;
+constexpr double kLn2Pi = 1.8378770664093453;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kMinNormal = std::numeric_limits<double>::min();  // 2.2250738585072014e-308
+
+// δ(0) … δ(30), correctly rounded.
+constexpr double kStirlingError[31] = {
+    0.0,
+    0.08106146679532726,
+    0.0413406959554093,
+    0.02767792568499834,
+    0.020790672103765093,
+    0.016644691189821193,
+    0.013876128823070748,
+    0.01189670994589177,
+    0.010411265261972096,
+    0.009255462182712733,
+    0.00833056343336287,
+    0.007573675487951841,
+    0.00694284010720953,
+    0.006408994188004207,
+    0.0059513701127588475,
+    0.005554733551962801,
+    0.0052076559196096404,
+    0.004901395948434738,
+    0.004629153749334028,
+    0.004385560249232324,
+    0.004166319691996922,
+    0.00396795421864086,
+    0.0037876180684444346,
+    0.0036229602246830948,
+    0.003472021382978767,
+    0.003333155636728093,
+    0.003204970228055038,
+    0.0030862786826087773,
+    0.002976063983550409,
+    0.0028734493623524663,
+    0.0027776749297526936,
+};
 
 // Stand-in for a vanishing denominator in the Lentz continued fractions, and its
 // reciprocal (9.999999999999999e299, one unit in the last place below 1e300).
@@ -66,8 +106,63 @@ bool gamma_domain(double a, double x) {
   return std::isfinite(a) && a > 0.0 && x >= 0.0;
 }
 
+// From this total shape on, the prefactors are formed from the deviance terms: their
+// logarithms as differences of log-gammas would keep only the absolute precision of numbers
+// near a·ln a, a few digits fewer with every power of ten.
+constexpr double kLargeShape = 1e5;
+// The gamma expansion stands in where the series or the continued fraction cannot converge
+// within its cap, which only happens for shapes far above this; below it the truncated
+// expansion would not be accurate to double precision.
+constexpr double kTemmeGammaShape = 1e5;
+// From here on (both shapes) the beta expansion replaces the continued fraction.
+constexpr double kUniformBetaShape = 1e9;
+
+// A sum or continued fraction, and whether it met its tolerance before its cap.
+struct Expansion {
+  double value;
+  bool converged;
+};
+
+double probability(double p) {
+  return std::isnan(p) ? p : std::clamp(p, 0.0, 1.0);
+}
+
+// Stirling's error of Γ: lnΓ(x) − ((x − ½)·ln x − x + ½·ln 2π), the same function as δ of
+// x! at whole x. The series is exact to double precision from 30 on.
+double stirling_remainder(double x) {
+  if (x > 30.0) return stirlerr(x);
+  return ln_gamma(x) - ((x - 0.5) * std::log(x) - x + kHalfLn2Pi);
+}
+
+// u − ln(1 + u), for u > −1, without the cancellation of the two terms near 0.
+double log1p_deficit(double u) {
+  if (std::fabs(u) >= 0.1) return u - std::log1p(u);
+  // Σ (−u)^n/n from n = 2: ten figures of u gain one more term each.
+  double term = u * u;
+  double sum = 0.0;
+  for (int n = 2; n < 60; ++n) {
+    const double next = sum + term / n;
+    if (next == sum) break;
+    sum = next;
+    term *= -u;
+  }
+  return sum;
+}
+
+// One step of the modified Lentz method for a partial numerator an and denominator bn:
+// d ← 1/(an·d + bn) and c ← bn + an/c, each kept away from 0; gives the factor d·c by which
+// the fraction changes.
+double lentz_step(double an, double bn, double& c, double& d) {
+  d = an * d + bn;
+  if (std::fabs(d) < kFpmin) d = kFpmin;
+  c = bn + an / c;
+  if (std::fabs(c) < kFpmin) c = kFpmin;
+  d = 1.0 / d;
+  return d * c;
+}
+
 // Σ x^n/(a(a+1)…(a+n)), whose product with the prefactor is P(a, x); used where x < a + 1.
-double gamma_series(double a, double x) {
+Expansion gamma_series(double a, double x) {
   double term = 1.0 / a;
   double sum = term;
   double ap = a;
@@ -75,14 +170,14 @@ double gamma_series(double a, double x) {
     ap += 1.0;
     term = term * x / ap;
     sum += term;
-    if (std::fabs(sum) * 1e-17 > std::fabs(term)) break;
+    if (std::fabs(sum) * 1e-17 > std::fabs(term)) return {sum, true};
   }
-  return sum;
+  return {sum, false};
 }
 
 // Continued fraction (modified Lentz) whose product with the prefactor is Q(a, x); used
 // where x ≥ a + 1.
-double gamma_fraction(double a, double x) {
+Expansion gamma_fraction(double a, double x) {
   double b = x + 1.0 - a;
   double c = kInvFpmin;
   double d = 1.0 / b;
@@ -90,41 +185,235 @@ double gamma_fraction(double a, double x) {
   for (int i = 1; i <= kFractionCap; ++i) {
     const double an = -i * (i - a);
     b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < kFpmin) d = kFpmin;
-    c = b + an / c;
-    if (std::fabs(c) < kFpmin) c = kFpmin;
-    d = 1.0 / d;
-    const double delta = d * c;
+    const double delta = lentz_step(an, b, c, d);
     h *= delta;
-    if (std::fabs(delta - 1.0) < 1e-17) break;
+    if (std::fabs(delta - 1.0) < 1e-17) return {h, true};
   }
-  return h;
+  return {h, false};
+}
+
+// Taylor coefficients in η of Temme's c0, c1 and c2 (the expansion of the incomplete gamma
+// functions for large a), worked out in exact arithmetic from μ − ln(1 + μ) = η²/2.
+constexpr double kTemmeC0[] = {
+    -0.33333333333333333,    0.083333333333333333,    -0.014814814814814815,
+    0.0011574074074074074,   0.00035273368606701940,  -0.00017875514403292181,
+    0.000039192631785224378, -2.1854485106799922e-6,  -1.8540622107151600e-6,
+    8.2967113409530860e-7,   -1.7665952736826079e-7,  6.7078535434014986e-9,
+    1.0261809784240308e-8,   -4.3820360184533532e-9,  9.1476995822367902e-10,
+    -2.5514193994946250e-11, -5.8307721325504251e-11, 2.4361948020667416e-11,
+    -5.0276692801141756e-12, 1.1004392031956135e-13,  3.3717632624009854e-13,
+    -1.3923887224181621e-13, 2.8534893807047443e-14,  -5.1391118342425726e-16,
+};
+constexpr double kTemmeC1[] = {
+    -0.0018518518518518519,   -0.0034722222222222222,  0.0026455026455026455,
+    -0.00099022633744855967,  0.00020576131687242798,  -4.0187757201646091e-7,
+    -0.000018098550334489978, 7.6491609160811101e-6,   -1.6120900894563446e-6,
+    4.6471278028074343e-9,    1.3786334469157210e-7,   -5.7525456035177050e-8,
+    1.1951628599778147e-8,    -1.7543241719747648e-11, -1.0091543710600413e-9,
+    4.1627929918425826e-10,   -8.5639070264929806e-11, 6.0672151016047586e-14,
+    7.1624989648114854e-12,   -2.9331866437714371e-12, 5.9966963656836887e-13,
+    -2.1671786527323314e-16,
+};
+constexpr double kTemmeC2[] = {
+    0.0041335978835978836,    -0.0026813271604938272,  0.00077160493827160494,
+    2.0093878600823045e-6,    -0.00010736653226365161, 0.000052923448829120125,
+    -0.000012760635188618728, 3.4235787340961381e-8,   1.3721957309062933e-6,
+    -6.2989921383800550e-7,   1.4280614206064242e-7,   -2.0477098421990866e-10,
+    -1.4092529910867521e-8,   6.2289740849220220e-9,   -1.3670488396617113e-9,
+    9.4283561590146782e-13,   1.2872252400089318e-10,  -5.5645956134363321e-11,
+    1.1975935546366981e-11,   -4.1689782251838635e-15,
+};
+
+template <std::size_t N>
+double taylor(const double (&c)[N], double x) {
+  double s = 0.0;
+  for (std::size_t i = N; i-- > 0;) s = s * x + c[i];
+  return s;
+}
+
+// P(a, x) (or Q with `upper`) by Temme's uniform expansion,
+// Q = ½·erfc(η·√(a/2)) + e^(−aη²/2)/√(2πa)·(c0(η) + c1(η)/a + c2(η)/a²), with
+// η²/2 = λ − 1 − ln λ and λ = x/a. Its error is of the order of a^−3.5, so it serves large
+// a near x = a, where neither the series nor the continued fraction converges; NaN
+// elsewhere.
+double gamma_temme(double a, double x, bool upper) {
+  if (!(a >= kTemmeGammaShape)) return kNaN;
+  const double mu = (x - a) / a;
+  const double half_eta2 = log1p_deficit(mu);
+  const double eta = std::copysign(std::sqrt(2.0 * half_eta2), mu);
+  if (!(std::fabs(eta) <= 1.0)) return kNaN;  // beyond the reach of the Taylor series
+  const double r =
+      std::exp(-a * half_eta2) / std::sqrt(kTwoPi * a) *
+      (taylor(kTemmeC0, eta) + (taylor(kTemmeC1, eta) + taylor(kTemmeC2, eta) / a) / a);
+  const double y = eta * std::sqrt(a / 2.0);
+  if (upper) return probability(erfc(y) / 2.0 + r);
+  return probability(erfc(-y) / 2.0 - r);
 }
 
 // e^(−x)·x^a/Γ(a), for finite positive x.
 double gamma_front(double a, double x) {
+  // a times the Poisson mass at a: √(a/2π)·e^(−δ(a) − bd0(a, x)).
+  if (a >= kLargeShape) return std::sqrt(a / kTwoPi) * std::exp(-stirling_remainder(a) - bd0(a, x));
   return std::exp(std::log(x) * a - x - ln_gamma(a));
 }
 
-// Q(a, x) for a valid a and finite positive x, with the prefactor given.
-double gamma_q_inner(double a, double x, double front) {
+// P(a, x), or Q(a, x) with `upper`, for a valid a and finite positive x, with the
+// prefactor given.
+double gamma_inner(double a, double x, double front, bool upper) {
   if (x < a + 1.0) {
     // For a below 2^-1024 the series' first term 1/a overflows; P(a, x) is 1 to double
     // precision there for every x > 0 (x^a rounds to 1), so Q is 0, as it already is for
     // the small normal shapes next to it.
-    if (!std::isfinite(1.0 / a)) return 0.0;
-    return 1.0 - front * gamma_series(a, x);
+    if (!std::isfinite(1.0 / a)) return upper ? 0.0 : 1.0;
+    const Expansion e = gamma_series(a, x);
+    if (!e.converged) return gamma_temme(a, x, upper);
+    const double p = front * e.value;
+    return probability(upper ? 1.0 - p : p);
   }
-  return front * gamma_fraction(a, x);
+  const Expansion e = gamma_fraction(a, x);
+  if (!e.converged) return gamma_temme(a, x, upper);
+  const double q = front * e.value;
+  return probability(upper ? q : 1.0 - q);
+}
+
+// The continued fraction of `beta_cf`, and whether it met its tolerance.
+Expansion beta_fraction(double a, double b, double x) {
+  const double qab = a + b;
+  const double qap = a + 1.0;
+  const double qam = a - 1.0;
+  double c = 1.0;
+  double d = 1.0 - qab * x / qap;
+  d = std::fabs(d) < kFpmin ? kInvFpmin : 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= kFractionCap; ++m) {
+    const double m2 = 2.0 * m;
+    h *= lentz_step(m * (b - m) * x / ((qam + m2) * (a + m2)), 1.0, c, d);
+    const double delta = lentz_step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), 1.0, c, d);
+    h *= delta;
+    if (std::fabs(delta - 1.0) < 1e-16) return {h, true};
+  }
+  return {h, false};
+}
+
+// x·n − a, for x close to a/n with n = a + b, to nearly full relative precision: a plain
+// x − a/n would keep only the absolute precision of a/n, which is all the distance from
+// the mean there is for shapes beyond 10^9.
+double offset_from_mean(double x, double a, double b) {
+  const double n = a + b;
+  const double b_part = n - a;
+  const double n_err = (a - (n - b_part)) + (b - b_part);  // a + b = n + n_err exactly
+  const double xn = x * n;
+  const double xn_err = std::fma(x, n, -xn);  // x·n = xn + xn_err exactly
+  // Near the mean xn and a are within a factor of two of each other, so their difference
+  // is exact.
+  return (xn - a) + (xn_err + x * n_err);
+}
+
+// I_x(a, b) by the uniform expansion for large a and b (leading term):
+// ½·erfc(−η·√(n/2)) − e^(−nη²/2)/√(2πn)·(f(η) − f(0))/(η·f(0)), with n = a + b, x0 = a/n,
+// −η²/2 = x0·ln(x/x0) + (1 − x0)·ln((1 − x)/(1 − x0)) and f(η) = η/(x − x0). Its error is of
+// the order of n^−1.5·min(a, b)^−1, far below double precision for both shapes from 10^9
+// on, where alone it is used.
+double beta_uniform(double x, double a, double b) {
+  const double n = a + b;
+  const double x0 = a / n;
+  const double y0 = b / n;  // 1 − x0 without cancellation
+  const double d = offset_from_mean(x, a, b) / n;
+  // η²/(2d²)·2 = H(d) = Σ e_j·d^j, e_j = 2/(j + 2)·((−1)^j·x0^(−1−j) + y0^(−1−j)); then
+  // f = √H and (f − f(0))/η = (H − e_0)/(d·(f + f(0))·f).
+  const double e0 = 1.0 / x0 + 1.0 / y0;
+  double excess;  // (H − e_0)/d
+  double half_eta2;
+  if (std::fabs(d) < 0.1 * std::fmin(x0, y0)) {
+    double px = 1.0 / (x0 * x0);
+    double py = 1.0 / (y0 * y0);
+    double dj = 1.0;
+    excess = 0.0;
+    for (int j = 1; j < 80; ++j) {
+      const double weight = 2.0 / (j + 2) * dj;
+      excess += weight * ((j % 2 == 0 ? px : -px) + py);
+      // The two parts cancel exactly in every odd term when a = b, so the end is judged by
+      // their size, not by their sum.
+      if (std::fabs(weight) * (px + py) <= std::fabs(excess) * 1e-17) break;
+      px /= x0;
+      py /= y0;
+      dj *= d;
+    }
+    half_eta2 = d * d * (e0 + d * excess) / 2.0;
+  } else {
+    half_eta2 = x0 * log1p_deficit(d / x0) + y0 * log1p_deficit(-d / y0);
+    excess = (2.0 * half_eta2 / (d * d) - e0) / d;
+  }
+  const double f0 = std::sqrt(e0);
+  const double f = std::sqrt(e0 + d * excess);
+  const double u0 = excess / ((f + f0) * f);  // (f − f0)/η
+  const double eta = std::copysign(std::sqrt(2.0 * half_eta2), d);
+  const double r = std::exp(-n * half_eta2) / std::sqrt(kTwoPi * n) * (u0 / f0);
+  return probability(erfc(-eta * std::sqrt(n / 2.0)) / 2.0 - r);
 }
 
 double beta_with_front(double x, double a, double b, double front) {
-  if (x < (a + 1.0) / (a + b + 2.0)) return front * beta_cf(a, b, x) / a;
-  return 1.0 - front * beta_cf(b, a, 1.0 - x) / b;
+  // The continued fraction needs about (a + b)^⅓ steps near the mean, and each of them
+  // rounds: from shapes of 10^9 on the expansion is both the faster and the exact one.
+  if (std::fmin(a, b) >= kUniformBetaShape) return beta_uniform(x, a, b);
+  if (x < (a + 1.0) / (a + b + 2.0)) {
+    const Expansion e = beta_fraction(a, b, x);
+    if (e.converged) return probability(front * e.value / a);
+  } else {
+    const Expansion e = beta_fraction(b, a, 1.0 - x);
+    if (e.converged) return probability(1.0 - front * e.value / b);
+  }
+  return kNaN;
+}
+
+// x^a·(1 − x)^b/B(a, b) for 0 < x < 1.
+double beta_front(double x, double a, double b) {
+  const double n = a + b;
+  if (n < kLargeShape) return std::exp(std::log(x) * a - ln_beta(a, b) + std::log(1.0 - x) * b);
+  // With the Stirling forms of the three gammas the large logarithms pair off into two
+  // deviance terms, both functions of the offset D = x·n − a from the mean:
+  // −a·(u − ln(1 + u)) at u = D/a, −b·(u − ln(1 + u)) at u = −D/b, then
+  // ½·ln(a·b/(2πn)) − δ(a) − δ(b) + δ(n).
+  const double offset = offset_from_mean(x, a, b);
+  return std::exp(-a * log1p_deficit(offset / a) - b * log1p_deficit(-offset / b) +
+                  0.5 * (std::log(a) + std::log(b / n) - kLn2Pi) - stirling_remainder(a) -
+                  stirling_remainder(b) + stirling_remainder(n));
 }
 
 }  // namespace
+
+double stirlerr(double n) noexcept {
+  if (!(n >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  if (n <= 30.0) return kStirlingError[static_cast<int>(n)];
+  constexpr double kS0 = 0.08333333333333333;    // 1/12
+  constexpr double kS1 = 0.002777777777777778;   // 1/360
+  constexpr double kS2 = 0.0007936507936507937;  // 1/1260
+  constexpr double kS3 = 0.0005952380952380953;  // 1/1680
+  constexpr double kS4 = 0.0008417508417508417;  // 1/1188
+  const double inv = 1.0 / n;
+  const double u = inv * inv;
+  return (kS0 - (kS1 - (kS2 - (kS3 - kS4 * u) * u) * u) * u) * inv;
+}
+
+double bd0(double x, double m) noexcept {
+  if (x == 0.0) return m;  // the limit of x·ln(x/m), which would be 0·∞ below
+  if (0.1 * (x + m) > std::fabs(x - m)) {
+    // x close to m: x·ln(x/m) + m − x = (x − m)·v + 2x·Σ v^(2j+1)/(2j + 1), v = (x − m)/(x + m),
+    // without the cancellation of the closed form.
+    const double v = (x - m) / (x + m);
+    double s = (x - m) * v;
+    if (std::fabs(s) < kMinNormal) return s;
+    double ej = 2.0 * x * v;
+    const double v2 = v * v;
+    for (int j = 1; 2 * j + 1 <= 1999; ++j) {
+      ej *= v2;
+      const double next = s + ej / (2 * j + 1);
+      if (next == s) return next;
+      s = next;
+    }
+  }
+  return x * std::log(x / m) + m - x;
+}
 
 double ln_gamma(double x) noexcept {
   if (!std::isfinite(x)) return kNaN;
@@ -152,70 +441,45 @@ double gamma(double x) noexcept {
 }
 
 double ln_beta(double a, double b) noexcept {
-  return ln_gamma(a) + ln_gamma(b) - ln_gamma(a + b);
+  const double n = a + b;
+  if (!(n >= kLargeShape && a > 0.0 && b > 0.0)) return ln_gamma(a) + ln_gamma(b) - ln_gamma(n);
+  // The Stirling forms: ½·ln 2π − ½·ln n + (a − ½)·ln(a/n) + (b − ½)·ln(b/n) + δ(a) + δ(b)
+  // − δ(n). The terms of size a·ln a cancel before they are formed, and the logarithm of
+  // the larger share comes from log1p of the smaller.
+  const double ln_a_share = a >= b ? std::log1p(-b / n) : std::log(a / n);
+  const double ln_b_share = b > a ? std::log1p(-a / n) : std::log(b / n);
+  return kHalfLn2Pi - 0.5 * std::log(n) + (a - 0.5) * ln_a_share + (b - 0.5) * ln_b_share +
+         stirling_remainder(a) + stirling_remainder(b) - stirling_remainder(n);
 }
 
 double reg_gamma_p(double a, double x) noexcept {
   if (!gamma_domain(a, x)) return kNaN;
   if (x == 0.0) return 0.0;
   if (x == kInf) return 1.0;
-  const double front = gamma_front(a, x);
-  if (x < a + 1.0) {
-    if (!std::isfinite(1.0 / a)) return 1.0;  // see gamma_q_inner
-    return front * gamma_series(a, x);
-  }
-  return 1.0 - front * gamma_fraction(a, x);
+  return gamma_inner(a, x, gamma_front(a, x), false);
 }
 
 double reg_gamma_q(double a, double x) noexcept {
   if (!gamma_domain(a, x)) return kNaN;
   if (x == 0.0) return 1.0;
   if (x == kInf) return 0.0;
-  return gamma_q_inner(a, x, gamma_front(a, x));
+  return gamma_inner(a, x, gamma_front(a, x), true);
 }
 
 double reg_gamma_q_front(double a, double x, double front) noexcept {
   if (!gamma_domain(a, x)) return kNaN;
   if (x == 0.0) return 1.0;
   if (x == kInf) return 0.0;
-  return gamma_q_inner(a, x, front);
+  return gamma_inner(a, x, front, true);
 }
 
 double beta_cf(double a, double b, double x) noexcept {
-  const double qab = a + b;
-  const double qap = a + 1.0;
-  const double qam = a - 1.0;
-  double c = 1.0;
-  double d = 1.0 - qab * x / qap;
-  d = std::fabs(d) < kFpmin ? kInvFpmin : 1.0 / d;
-  double h = d;
-  for (int m = 1; m <= kFractionCap; ++m) {
-    const double m2 = 2.0 * m;
-    double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-    d = 1.0 + aa * d;
-    if (std::fabs(d) < kFpmin) d = kFpmin;
-    c = 1.0 + aa / c;
-    if (std::fabs(c) < kFpmin) c = kFpmin;
-    d = 1.0 / d;
-    h *= d * c;
-    aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-    d = 1.0 + aa * d;
-    if (std::fabs(d) < kFpmin) d = kFpmin;
-    c = 1.0 + aa / c;
-    if (std::fabs(c) < kFpmin) c = kFpmin;
-    d = 1.0 / d;
-    const double delta = d * c;
-    h *= delta;
-    if (std::fabs(delta - 1.0) < 1e-16) break;
-  }
-  return h;
+  return beta_fraction(a, b, x).value;
 }
 
 double reg_inc_beta(double x, double a, double b) noexcept {
-  if (x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0) {
-    const double front = std::exp(std::log(x) * a - ln_beta(a, b) + std::log(1.0 - x) * b);
-    return beta_with_front(x, a, b, front);
-  }
+  if (x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0)
+    return beta_with_front(x, a, b, beta_front(x, a, b));
   if (!(a > 0.0 && b > 0.0 && x >= 0.0 && x <= 1.0)) return kNaN;
   return x == 0.0 ? 0.0 : 1.0;
 }

@@ -228,6 +228,71 @@ TEST(DistDiscrete, LargeCountRoutes) {
   });
 }
 
+TEST(DistDiscrete, ExtremeCountsAgainstReference) {
+  // References: Poisson sums of masses and quadratures of the beta density in 60-digit
+  // arithmetic.
+  check(std::vector<Near>{
+      {"NEGBINOM.DIST(1E15,1E15,0.5,T)", dist::negbinom_dist(1e15, 1e15, 0.5, true),
+       0.50000000892062058076, 1e-13},
+      {"NEGBINOM.DIST(1E15,1E15,0.5,F)", dist::negbinom_dist(1e15, 1e15, 0.5, false),
+       8.9206205807638544576e-9, 1e-13},
+      {"NEGBINOM.DIST(3E12,1E12,0.25,T)", dist::negbinom_dist(3e12, 1e12, 0.25, true),
+       0.50000019194119415073, 1e-13},
+      {"NEGBINOM.DIST(1E13+5E6,1E13,0.5,T)", dist::negbinom_dist(1e13 + 5e6, 1e13, 0.5, true),
+       0.86822377926425310364, 1e-13},
+      {"NEGBINOM.DIST(1E13-2E7,1E13,0.5,T)", dist::negbinom_dist(1e13 - 2e7, 1e13, 0.5, true),
+       3.872071766052000303e-6, 1e-12},
+      {"POISSON.DIST(1E8,1E8,T)", dist::poisson_dist(1e8, 1e8, true), 0.50002659615199277821,
+       1e-13},
+      {"POISSON.DIST(99990000,1E8,T)", dist::poisson_dist(1e8 - 1e4, 1e8, true),
+       0.15866735307263513824, 1e-13},
+      {"POISSON.DIST(100030000,1E8,T)", dist::poisson_dist(1e8 + 3e4, 1e8, true),
+       0.99864973265875011122, 1e-13},
+      {"POISSON.DIST(2E6,2E6,T)", dist::poisson_dist(2e6, 2e6, true), 0.50018806318250077076,
+       1e-13},
+      {"POISSON.DIST(1E9,1E9,T)", dist::poisson_dist(1e9, 1e9, true), 0.50000841044173899253,
+       1e-13},
+      {"POISSON.DIST(999800000,1E9,T)", dist::poisson_dist(1e9 - 2e5, 1e9, true),
+       1.268254927149096729e-10, 1e-12},
+      {"POISSON.DIST(10000100000,1E10,T)", dist::poisson_dist(1e10 + 1e5, 1e10, true),
+       0.84134595591611630151, 1e-13},
+  });
+}
+
+TEST(DistDiscrete, ExtremeCountsStayProbabilitiesAndGrow) {
+  // Cumulative values across the switches between sums, series, continued fractions and
+  // the asymptotic forms: within [0, 1] and never falling as the count grows.
+  for (double mean : {1e3, 1e5, 1e6, 1e7, 1e9, 1e12, 1e15}) {
+    const double sd = std::sqrt(mean);
+    double last = 0.0;
+    for (double z = -12.0; z <= 12.0; z += 0.25) {
+      const double k = std::floor(mean + z * sd);
+      const auto poisson = dist::poisson_dist(k, mean, true);
+      ASSERT_TRUE(poisson.has_value()) << mean << " " << k;
+      EXPECT_GE(*poisson, 0.0);
+      EXPECT_LE(*poisson, 1.0);
+      EXPECT_GE(*poisson, last - 1e-15) << "POISSON.DIST(" << k << "," << mean << ")";
+      last = *poisson;
+    }
+    for (double p : {0.1, 0.5, 0.9}) {
+      const double s = mean;
+      const double failures = s * (1.0 - p) / p;
+      const double fsd = std::sqrt(failures) / p;
+      double prev = 0.0;
+      for (double z = -12.0; z <= 12.0; z += 0.5) {
+        const double f = std::floor(failures + z * fsd);
+        if (f < 0.0) continue;
+        const auto nb = dist::negbinom_dist(f, s, p, true);
+        ASSERT_TRUE(nb.has_value()) << s << " " << f << " " << p;
+        EXPECT_GE(*nb, 0.0);
+        EXPECT_LE(*nb, 1.0);
+        EXPECT_GE(*nb, prev - 1e-15) << "NEGBINOM.DIST(" << f << "," << s << "," << p << ",T)";
+        prev = *nb;
+      }
+    }
+  }
+}
+
 TEST(DistDiscrete, DomainErrors) {
   const auto none = std::nullopt;
   check(std::vector<Fails>{

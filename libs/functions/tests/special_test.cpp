@@ -111,6 +111,33 @@ TEST(SpecialLnBeta, IsTheSumOfLogGammas) {
   EXPECT_TRUE(std::isnan(sp::ln_beta(0.0, 1.0)));
 }
 
+TEST(SpecialLnBeta, LargeShapesKeepTheirDigits) {
+  // References: mpmath log-gammas at 60 digits. As a plain sum of log-gammas each of these
+  // would be rounded at the size of lnΓ(a + b) (3.4e16 for the first two), not of the result.
+  EXPECT_REL(sp::ln_beta(1e15, 1e15), -1386294361119906.6227, 4e-16);  // an ulp or two
+  EXPECT_REL(sp::ln_beta(1e15, 1.0), -34.538776394910685, 1e-14);
+  EXPECT_REL(sp::ln_beta(1.0, 1e15), -34.538776394910685, 1e-14);
+  EXPECT_REL(sp::ln_beta(3e7, 2.5), -42.757087041093153, 1e-14);
+}
+
+TEST(SpecialIncompleteGamma, LargeShapesNearTheMean) {
+  // References: quadrature of the gamma density in 60-digit arithmetic. Near x = a the
+  // series and the continued fraction need about 9·√a terms, far beyond their caps here.
+  struct Case {
+    double a, x, p;
+  };
+  const Case cases[] = {
+      {1e10, 1e10, 0.50000132980760133885},
+      {1e10, 1e10 + 1e5, 0.84134474607257576532},
+      {1e12, 1e12 - 3e6, 0.0013498862133920378812},
+      {5e7, 5e7 + 2e4, 0.99765872086757961433},
+  };
+  for (const auto& c : cases) {
+    EXPECT_REL(sp::reg_gamma_p(c.a, c.x), c.p, 1e-13) << "a = " << c.a << ", x = " << c.x;
+    EXPECT_REL(sp::reg_gamma_q(c.a, c.x), 1.0 - c.p, 1e-13) << "a = " << c.a << ", x = " << c.x;
+  }
+}
+
 TEST(SpecialIncompleteGamma, AgainstReference) {
   struct Case {
     double a, x, p, q;
@@ -201,6 +228,30 @@ TEST(SpecialIncompleteBeta, AgainstReference) {
   for (const auto& c : cases)
     EXPECT_REL(sp::reg_inc_beta(c.x, c.a, c.b), c.want, 1e-12)
         << "x = " << c.x << ", a = " << c.a << ", b = " << c.b;
+}
+
+TEST(SpecialIncompleteBeta, LargeShapesNearTheMean) {
+  // References: quadrature of the beta density in 60-digit arithmetic. Both shapes beyond
+  // 10^10 put the continued fraction's convergence far beyond its 9,999 steps.
+  struct Case {
+    double x, a, b, want;
+  };
+  const Case cases[] = {
+      {0.5, 1e15, 1e15 + 1.0, 0.50000000892062058076},
+      {0.25, 1e12, 3e12 + 1.0, 0.50000019194119415073},
+      {0.5, 1e13, 1e13 + 5e6 + 1.0, 0.86822377926425310364},
+      {0.5, 1e13, 1e13 - 2e7 + 1.0, 3.872071766052000303e-6},
+      {0.5, 2e10, 2e10 + 1.0, 0.5000019947114019947},
+      {0.5, 1e11, 1e11, 0.5},
+      {0.500001, 1e11, 1e11, 0.81445331524546939269},
+      {0.2999999, 3e12, 7e12, 0.24507649533095253322},
+  };
+  for (const auto& c : cases) {
+    EXPECT_REL(sp::reg_inc_beta(c.x, c.a, c.b), c.want, 1e-13)
+        << "x = " << c.x << ", a = " << c.a << ", b = " << c.b;
+    // The complement through the symmetry I_x(a, b) = 1 − I_(1−x)(b, a).
+    EXPECT_NEAR(sp::reg_inc_beta(1.0 - c.x, c.b, c.a), 1.0 - c.want, 1e-15);
+  }
 }
 
 TEST(SpecialIncompleteBeta, EndpointsSymmetryAndDomain) {

@@ -16,6 +16,8 @@
 #include <expected>
 #include <optional>
 
+#include "tabrix/functions/special.hpp"
+
 namespace tabrix::core {
 enum class CellError : std::uint8_t;
 }  // namespace tabrix::core
@@ -106,11 +108,9 @@ Result f_inv_rt(Num probability, Num deg_freedom1, Num deg_freedom2);
 
 // ---- discrete distributions --------------------------------------------------------------
 
-// Stirling's error δ(n) = ln n! − (½ ln 2π + (n + ½) ln n − n); a table up to 30 (by the
-// integer part of n), the asymptotic series above. NaN for negative or NaN n.
-double stirlerr(double n) noexcept;
-// The deviance term x·ln(x/m) + m − x, without cancellation when x is close to m.
-double bd0(double x, double m) noexcept;
+// Stirling's error and the deviance term of the saddle-point masses.
+using special::bd0;
+using special::stirlerr;
 // (1 − p)^m, compensated for the rounding of 1 − p.
 double pow_one_minus(double p, double m) noexcept;
 // ln C(n, k) = lnΓ(n + 1) − lnΓ(k + 1) − lnΓ(n − k + 1).

@@ -5,9 +5,14 @@
 //
 // Every routine is a pure function of doubles: no state, no allocation, no error values.
 // A point outside a routine's domain gives NaN; the worksheet functions above turn any
-// non-finite result into "#NUM!". Argument order differs on purpose: the incomplete gamma
-// functions take the shape first (a, x), the incomplete beta function the point first
-// (x, a, b), and the beta continued fraction (a, b, x).
+// non-finite result into "#NUM!". The incomplete gamma and beta functions stay within
+// [0, 1]. Near the mean of very large shapes their series and continued fractions cannot
+// reach their tolerance within the iteration caps (a beyond about 10^6 for gamma), or lose
+// digits at every step (both shapes beyond 10^9 for beta); uniform asymptotic expansions,
+// exact to double precision at those sizes, answer there, and where neither serves the
+// answer is NaN. Argument
+// order differs on purpose: the incomplete gamma functions take the shape first (a, x), the
+// incomplete beta function the point first (x, a, b), and the beta continued fraction (a, b, x).
 
 #include <type_traits>
 #include <utility>
@@ -22,8 +27,16 @@ double gamma(double x) noexcept;
 // are accepted (reflection with the absolute value of the sine).
 double ln_gamma(double x) noexcept;
 
-// ln B(a, b) = lnΓ(a) + lnΓ(b) − lnΓ(a + b).
+// ln B(a, b) = lnΓ(a) + lnΓ(b) − lnΓ(a + b); from a + b = 10^5 on through the Stirling
+// forms of the three, so that their large parts cancel before they are rounded.
 double ln_beta(double a, double b) noexcept;
+
+// Stirling's error δ(n) = ln n! − (½ ln 2π + (n + ½) ln n − n); a table up to 30 (by the
+// integer part of n), the asymptotic series above. NaN for negative or NaN n.
+double stirlerr(double n) noexcept;
+
+// The deviance term x·ln(x/m) + m − x, without cancellation when x is close to m.
+double bd0(double x, double m) noexcept;
 
 // Regularised lower incomplete gamma P(a, x), for finite a > 0 and x ≥ 0 (x = +∞ gives 1).
 double reg_gamma_p(double a, double x) noexcept;
