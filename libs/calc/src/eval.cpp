@@ -67,7 +67,8 @@ class ChainFrame {
 }  // namespace
 
 bool Evaluator::enter_outermost(std::uintptr_t here) {
-  stack_base = host.stack_top().value_or(here);
+  const std::uintptr_t top = host.stack_top();
+  stack_base = top != 0 ? top : here;
   stack_limit = detail::stack_allowance(stack_base);
   return enter_at(here);
 }

@@ -68,8 +68,8 @@ std::optional<RunningTotal> Host::range_sum_parts(std::size_t, core::RangeRef) {
   return std::nullopt;
 }
 
-std::optional<std::uintptr_t> Host::stack_top() {
-  return std::nullopt;
+std::uintptr_t Host::stack_top() {
+  return 0;
 }
 
 }  // namespace tabrix::calc

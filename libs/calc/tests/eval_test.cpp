@@ -89,7 +89,7 @@ TEST(Nesting, DepthReturnsToZeroAndTheEvaluatorCanBeReused) {
 class NestedHost : public WorkbookHost {
  public:
   using WorkbookHost::WorkbookHost;
-  std::optional<std::uintptr_t> stack_top() override {
+  std::uintptr_t stack_top() override {
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) + kStackBudget + 65536;
   }
 };
@@ -198,6 +198,48 @@ TEST(HostDefaults, RangesReadRowMajorAndMissingSheetsReadEmpty) {
   EXPECT_FALSE(host.used_range(7));
   EXPECT_FALSE(host.spill_range(7, 0, 0));
   EXPECT_FALSE(host.picture(7, 0, 0));
+}
+
+}  // namespace
+}  // namespace tabrix::calc
+
+namespace tabrix::calc {
+namespace {
+
+// A host with cached sums: whole areas are answered without visiting a cell.
+class CachedSumsHost : public testing::WorkbookHost {
+ public:
+  using WorkbookHost::WorkbookHost;
+  std::optional<RunningTotal> range_sum_parts(std::size_t, core::RangeRef) override {
+    ++parts_asked;
+    return RunningTotal{true, -0.3, 0.1 + 0.2, 3};
+  }
+  std::optional<RangeSum> range_sum(std::size_t, core::RangeRef) override {
+    ++sums_asked;
+    return RangeSum{99, 7};
+  }
+  bool visit_range(std::size_t, core::RangeRef, RangeVisitor) override {
+    ++visits;
+    return false;
+  }
+  int parts_asked = 0;
+  int sums_asked = 0;
+  int visits = 0;
+};
+
+TEST(DirectAggregates, FoldThroughTheHostsCachedSums) {
+  model::Workbook wb;
+  CachedSumsHost host(wb);
+  // The cached parts cancel exactly as the running total would.
+  EXPECT_EQ(eval_in(host, "=SUM(A1:A3)"), Value::number(0));
+  EXPECT_EQ(eval_in(host, "=COUNT(A1:A3,B:B)"), Value::number(14));
+  EXPECT_EQ(eval_in(host, "=AVERAGE(A:A)"), Value::number(0));
+  EXPECT_EQ(host.visits, 0);
+  // Parts replace only an empty running total; after a number the cells are visited.
+  EXPECT_EQ(eval_in(host, "=SUM(5,A1:A3)"), Value::number(5));
+  EXPECT_EQ(host.visits, 1);
+  EXPECT_EQ(host.parts_asked, 2);
+  EXPECT_EQ(host.sums_asked, 2);
 }
 
 }  // namespace

@@ -111,8 +111,9 @@ class Host {
 
   // --- native stack ---
   // The stack position of the host's own outermost evaluation when it is inside one, so
-  // that nested evaluators share one budget.
-  virtual std::optional<std::uintptr_t> stack_top();
+  // that nested evaluators share one budget; 0 when it is not. (Asked at the start of every
+  // evaluation: a plain word returns in a register, an optional through memory.)
+  virtual std::uintptr_t stack_top();
   virtual void stack_exhausted() {}
 };
 
