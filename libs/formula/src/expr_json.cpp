@@ -354,7 +354,7 @@ class TreeReader {
 
   JsonResult<Expr> run() {
     Expr value;
-    Want want{0, 0};
+    Want want{0, 0, 0};
     for (;;) {
       auto started = start(want, value);
       if (!started) return fail(std::move(started.error()));
@@ -375,17 +375,25 @@ class TreeReader {
   }
 
  private:
-  // Nesting of the node to be read: prefix, postfix, parenthesis and call-on-a-value
-  // nodes on its path, and argument, element and right-operand steps to it.
+  // Where the node to be read would sit in the parser that built it: the prefix, postfix,
+  // parenthesis and call-on-a-value nodes on its path (`nesting`); the parser's nested
+  // operand reads (`frames`: one for every argument, right operand, parenthesised and
+  // prefixed operand on the path); and the postfix "%" and calls on a value stacked on it
+  // within the innermost of those (`postfix`). The parser allows 256 frames, the outermost
+  // included, with the postfix nodes of a frame counting as frames of their own.
   struct Want {
     std::uint32_t nesting;
-    std::uint32_t steps;
+    std::uint32_t frames;
+    std::uint32_t postfix;
+
+    Want operand() const noexcept { return {nesting, frames + 1, 0}; }
+    Want postfix_operand() const noexcept { return {nesting, frames, postfix + 1}; }
   };
 
   struct Frame {
     Expr::Kind kind;
     std::uint8_t stage = 0;
-    Want at{0, 0};  // this node's own counts
+    Want at{0, 0, 0};  // this node's own counts
     UnOp unop;
     BinOp binop = BinOp::Add;
     std::string name;
@@ -401,7 +409,7 @@ class TreeReader {
     if (!tag) return fail(std::move(tag.error()));
     const auto kind = static_cast<Expr::Kind>(tag->index);
     if (counts_as_nesting(kind)) ++want.nesting;
-    if (want.nesting > kMaxNesting || want.steps > kMaxNesting) return too_deep();
+    if (want.nesting > kMaxNesting || want.frames + want.postfix >= kMaxNesting) return too_deep();
     if (!tag->object) {  // the one bare name: Missing
       out = Expr::missing();
       return true;
@@ -517,14 +525,27 @@ class TreeReader {
   JsonResult<bool> advance(Expr* child, Expr& out) {
     Frame& f = frames_.back();
     const Want same = f.at;
-    const Want step{f.at.nesting, f.at.steps + 1};
+    const Want step = f.at.operand();
     switch (f.kind) {
       case Expr::Kind::Unary:
-        if (!child) return wants(same);
+        if (!child) {
+          // Prefix operators read their operand in a frame of its own; "%" stacks on the
+          // operand's frame; spill and trim come with the reference they apply to.
+          switch (f.unop.kind) {
+            case UnOp::Kind::Neg:
+            case UnOp::Kind::Plus:
+            case UnOp::Kind::At:
+              return wants(step);
+            case UnOp::Kind::Percent:
+              return wants(f.at.postfix_operand());
+            default:
+              return wants(same);
+          }
+        }
         if (auto r = in_.finish_array(2); !r) return fail(std::move(r.error()));
         return finish(Expr::unary(f.unop, std::move(*child)), out);
       case Expr::Kind::Paren:
-        if (!child) return wants(same);
+        if (!child) return wants(step);
         return finish(Expr::paren(std::move(*child)), out);
       case Expr::Kind::Binary:
         if (!child) return wants(same);
@@ -542,7 +563,7 @@ class TreeReader {
         return next_argument(f, step, out);
       case Expr::Kind::Invoke:
         if (f.stage == 0) {
-          if (!child) return wants(same);
+          if (!child) return wants(f.at.postfix_operand());
           f.first = std::move(*child);
           f.stage = 1;
           if (auto r = tuple_element(in_, "Expr::Invoke", 1, 2); !r)
@@ -558,7 +579,7 @@ class TreeReader {
           if (f.stage == 1) {  // inside a row
             auto more = in_.next_element();
             if (!more) return fail(std::move(more.error()));
-            if (*more) return wants(step);
+            if (*more) return wants(same);
             f.rows.push_back(std::move(f.list));
             f.list = {};
             f.stage = 0;
@@ -602,7 +623,7 @@ class TreeReader {
 
   JsonIn& in_;
   std::vector<Frame> frames_;
-  Want want_{0, 0};
+  Want want_{0, 0, 0};
 };
 
 }  // namespace

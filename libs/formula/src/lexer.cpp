@@ -244,6 +244,9 @@ class Lexer {
         break;
     }
     const auto d = utf8::decode(s_, i_);
+    // With the decimal comma a word may start with "." but not with "." and a digit: the
+    // stored text is canonical, where that reads as a number (.5 is 0.5).
+    if (comma_ && c == '.' && digit_at(i_ + 1)) return fail("unexpected character `.`", start);
     if (d.cp != ',' && is_word_char(d.cp)) return word();
     // A stray byte that is not UTF-8 is shown as U+FFFD so that the message stays valid
     // text wherever it is shown or stored.

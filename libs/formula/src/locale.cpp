@@ -1,6 +1,7 @@
 #include "tabrix/formula/locale.hpp"
 
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "tabrix/formula/lexer.hpp"
@@ -47,7 +48,7 @@ class Normalizer {
     const std::size_t d = depth + 1;
     switch (e.kind()) {
       case Expr::Kind::Name:
-        if (dir_ == Direction::ToCanonical) {
+        if (dir_ == Direction::ToCanonical && !at_edge(e)) {
           const std::string& n = e.as<Expr::Name>().name;
           if (const auto b = boolean_alias(n); b && !kept(n)) e = Expr::boolean(*b);
         }
@@ -75,6 +76,7 @@ class Normalizer {
       case Expr::Kind::Binary: {
         Expr* cur = &e;
         while (Expr::Binary* b = cur->get_if<Expr::Binary>()) {
+          if (b->op == BinOp::Intersect && dir_ == Direction::ToCanonical) keep_edges(*b);
           if (b->right) {
             if (auto r = node(*b->right, d); !r) return r;
           }
@@ -87,6 +89,7 @@ class Normalizer {
         return call(e.as<Expr::Call>(), d);
       case Expr::Kind::Invoke: {
         auto& inv = e.as<Expr::Invoke>();
+        if (inv.callee && inv.callee->is<Expr::Name>()) edge_names_.insert(inv.callee.get());
         if (inv.callee) {
           if (auto r = node(*inv.callee, d); !r) return r;
         }
@@ -98,6 +101,35 @@ class Normalizer {
   }
 
  private:
+  // A name beside an intersection (A1 verdadero) or called as a function (verdadero(1))
+  // stays a name: a boolean there would print as text that reads back as something else.
+  bool at_edge(const Expr& e) const { return !edge_names_.empty() && edge_names_.contains(&e); }
+
+  void keep_edges(const Expr::Binary& b) {
+    for (const Expr* cur = b.left.get(); cur;) {
+      if (cur->is<Expr::Name>()) edge_names_.insert(cur);
+      cur = edge_child(*cur, false);
+    }
+    for (const Expr* cur = b.right.get(); cur;) {
+      if (cur->is<Expr::Name>()) edge_names_.insert(cur);
+      cur = edge_child(*cur, true);
+    }
+  }
+
+  // The child whose text starts (`head`) or ends the text of `e`, where that is a child.
+  static const Expr* edge_child(const Expr& e, bool head) {
+    if (const auto* b = e.get_if<Expr::Binary>()) return head ? b->left.get() : b->right.get();
+    if (const auto* inv = e.get_if<Expr::Invoke>()) return head ? inv->callee.get() : nullptr;
+    const auto* u = e.get_if<Expr::Unary>();
+    if (!u || !u->operand) return nullptr;
+    if (u->op.is(UnOp::Kind::Trim)) {
+      const auto* r = u->operand->get_if<Expr::Binary>();
+      return r ? (head ? r->left.get() : r->right.get()) : nullptr;
+    }
+    if (head && u->op.is(UnOp::Kind::Percent)) return u->operand.get();
+    return nullptr;
+  }
+
   // A parameter in scope or a defined name keeps its spelling.
   bool kept(std::string_view name) const {
     return bindings_.contains(name) || (is_defined_ && is_defined_(name));
@@ -152,6 +184,7 @@ class Normalizer {
   Direction dir_;
   const IsDefined& is_defined_;
   Bindings& bindings_;
+  std::unordered_set<const Expr*> edge_names_;
 };
 
 // The nesting the display accepts: every level costs one, except the left operand of a

@@ -407,14 +407,28 @@ std::size_t nesting_of(const Expr& root) {
 
 }  // namespace
 
+namespace {
+
+// Whether a name still reads as one function word when printed before "(": not empty, and
+// not the start of a number.
+bool stands_as_function(std::string_view name) noexcept {
+  if (name.empty() || utf8::is_ascii_digit(static_cast<unsigned char>(name[0]))) return false;
+  return !(name[0] == '.' && name.size() > 1 &&
+           utf8::is_ascii_digit(static_cast<unsigned char>(name[1])));
+}
+
+}  // namespace
+
 std::string normalize_function_name(std::string_view name) {
   std::string up(name);
   for (char& c : up) c = utf8::ascii_upper(c);
   std::string_view v = up;
-  if (v.starts_with("_XLFN._XLWS.")) return std::string(v.substr(12));
-  if (v.starts_with("_XLFN.") || v.starts_with("_XLWS.")) return std::string(v.substr(6));
+  // Every file prefix goes (a name written _XLFN._XLFN.F is F), so that the stored name
+  // reads back as itself; a prefix is kept where nothing callable would be left after it.
+  while ((v.starts_with("_XLFN.") || v.starts_with("_XLWS.")) && stands_as_function(v.substr(6)))
+    v.remove_prefix(6);
   if (v.starts_with("_XLUDF.")) return "_xludf." + std::string(v.substr(7));
-  return up;
+  return std::string(v);
 }
 
 std::string describe(const Tok& tok) {
@@ -432,6 +446,9 @@ std::string describe(const Tok& tok) {
 
 ParseResult parse_top(std::string_view text, bool comma_decimal, bool union_commas) {
   if (text.starts_with('=')) text.remove_prefix(1);
+  // A tree holding text that is not UTF-8 could be neither shown nor saved.
+  if (const std::size_t valid = core::utf8_valid_prefix(text); valid != text.size())
+    return std::unexpected(ParseError{"formula text is not valid UTF-8", valid});
   if (text.size() > kMaxFormulaChars && utf8::count_chars(text) > kMaxFormulaChars) {
     return std::unexpected(ParseError{
         "formula is longer than " + std::to_string(kMaxFormulaChars) + " characters", 0});

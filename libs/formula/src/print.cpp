@@ -4,12 +4,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "formula_utf8.hpp"
 #include "tabrix/core/addr.hpp"
 #include "tabrix/core/value.hpp"
+#include "tabrix/formula/lexer.hpp"
+#include "tabrix/formula/refword.hpp"
 
 namespace tabrix::formula {
 
@@ -150,6 +154,27 @@ void write_number(std::string& out, double x) {
   out += text;
 }
 
+// The exact value: the fifteen-digit text where it reads back to the same float, else the
+// shortest text that does, plain between 1e-9 and 1e15 and with an "E" exponent outside.
+void write_exact_number(std::string& out, double x) {
+  std::string text = core::number_to_text(x);
+  double back = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+  if (!std::isfinite(x) || (r.ec == std::errc{} && back == x)) {
+    out += text;
+    return;
+  }
+  const double a = std::fabs(x);
+  const auto format =
+      a < 1e-9 || a >= 1e15 ? std::chars_format::scientific : std::chars_format::fixed;
+  char buf[40];
+  const auto w = std::to_chars(buf, buf + sizeof buf, x, format);
+  for (char* p = buf; p != w.ptr; ++p) {
+    if (*p == 'e') *p = 'E';
+  }
+  out.append(buf, w.ptr);
+}
+
 // A text constant under a length limit in UTF-16 units: longer texts become
 // ("..."&"..."&...), cut only between characters.
 void write_limited_text(std::string& out, std::string_view text, std::uint32_t limit) {
@@ -195,6 +220,8 @@ void append_column_escaped(std::string& out, std::string_view col) {
 }
 
 bool needs_inner_brackets_after_at(std::string_view col) {
+  // The text after "@" is trimmed when read back.
+  if (core::trim_white_space(col).size() != col.size()) return true;
   for (char c : col) {
     switch (c) {
       case ' ':
@@ -254,6 +281,61 @@ class TaskStack {
   std::vector<Task> heap_;
 };
 
+// --- Where operands meet range operators ---------------------------------------------------
+
+// A range or trim operator as it may be written, in the order tried: as is, with a space
+// before, after, on both sides. A space beside one of these operators is never read as an
+// intersection, so it changes nothing but where the neighbouring tokens end. A trailing or
+// full trim operator must be followed at once by its range's second end.
+constexpr std::string_view kColonSpellings[] = {":", " :", ": ", " : "};
+constexpr std::string_view kLeadingSpellings[] = {".:", " .:", ".: ", " .: "};
+constexpr std::string_view kTrailingSpellings[] = {":.", " :."};
+constexpr std::string_view kAllSpellings[] = {".:.", " .:."};
+
+std::span<const std::string_view> spellings(std::optional<TrimMode> mode) noexcept {
+  if (!mode) return kColonSpellings;
+  switch (*mode) {
+    case TrimMode::Leading:
+      return kLeadingSpellings;
+    case TrimMode::Trailing:
+      return kTrailingSpellings;
+    case TrimMode::All:
+      break;
+  }
+  return kAllSpellings;
+}
+
+// The tokens of a text, spaces and the end left out; false when the text does not lex.
+bool lex_tokens(std::string_view text, std::vector<Token>& scratch, std::vector<Tok>& out) {
+  if (tokenize_into(text, false, scratch)) return false;
+  for (const Token& t : scratch) {
+    if (t.tok.kind != TokKind::Space && t.tok.kind != TokKind::Eof) out.push_back(t.tok);
+  }
+  return true;
+}
+
+// Whether `tail`, the operator spelled `spelled` and `head` read as the tokens of `tail`,
+// the operator and the tokens of `head`: no token runs across the operator.
+bool lexes_apart(std::string_view tail, std::string_view spelled, const Tok& op,
+                 std::string_view head) {
+  std::string joined;
+  joined.reserve(tail.size() + spelled.size() + head.size());
+  joined.append(tail).append(spelled).append(head);
+  std::vector<Token> scratch;
+  std::vector<Tok> want;
+  std::vector<Tok> got;
+  if (!lex_tokens(tail, scratch, want)) return false;
+  want.push_back(op);
+  if (!lex_tokens(head, scratch, want)) return false;
+  if (!lex_tokens(joined, scratch, got)) return false;
+  return want == got;
+}
+
+bool is_range_binary(const Expr* e) noexcept {
+  const auto* b = e ? e->get_if<Expr::Binary>() : nullptr;
+  return b && b->op == BinOp::Range && b->left && b->right;
+}
+
 class Printer {
  public:
   Printer(std::string& out, const Dialect& d) : out_(out), d_(d) {
@@ -281,9 +363,356 @@ class Printer {
   }
 
  private:
+  // Which neighbour of an operand decides how its edge is written.
+  enum class Side : std::uint8_t {
+    Range,  // a range or trim operator
+    Space,  // the intersection operator
+  };
+
+  enum class TrimForm : std::uint8_t { Operand, Reference, Operator, Function };
+  struct TrimPlan {
+    TrimForm form;
+    bool space_after = false;  // the leading operator needs a space before its second end
+  };
+
   std::string_view arg_sep() const noexcept { return {&seps_[0], 1}; }
   std::string_view col_sep() const noexcept { return {&seps_[1], 1}; }
   std::string_view row_sep() const noexcept { return {&seps_[2], 1}; }
+
+  // Operators whose own spelling cannot stand where they are and that print as their
+  // function instead: "@" as SINGLE, a spill as ANCHORARRAY, a trim as TRIMRANGE.
+  bool forced(const Expr& e) const { return !forced_.empty() && forced_.contains(&e); }
+  void force(const Expr& e) { forced_.insert(&e); }
+
+  // "@" reads only the operand right after it, so anything wider goes into SINGLE(...),
+  // unless it holds a union: a comma inside SINGLE(...) would separate arguments.
+  bool at_as_call(const Expr& node, const Expr* operand) {
+    if (forced(node)) return true;
+    if (!operand) return false;
+    switch (operand->kind()) {
+      case Expr::Kind::Binary:
+        return !holds_union(*operand);
+      case Expr::Kind::Missing:
+        return true;
+      case Expr::Kind::Unary: {
+        const auto& u = operand->as<Expr::Unary>();
+        if (u.op.is(UnOp::Kind::Spill)) return false;
+        if (u.op.is(UnOp::Kind::Trim)) return trim_plan(*operand, u).form == TrimForm::Operator;
+        return !holds_union(*operand);
+      }
+      default:
+        return false;
+    }
+  }
+
+  // Whether a union operator stands in the operand outside any parentheses or call.
+  static bool holds_union(const Expr& e) {
+    std::vector<const Expr*> todo{&e};
+    while (!todo.empty()) {
+      const Expr* cur = todo.back();
+      todo.pop_back();
+      if (const auto* b = cur->get_if<Expr::Binary>()) {
+        if (b->op == BinOp::Union) return true;
+        if (b->left) todo.push_back(b->left.get());
+        if (b->right) todo.push_back(b->right.get());
+      } else if (const auto* u = cur->get_if<Expr::Unary>(); u && u->operand) {
+        todo.push_back(u->operand.get());
+      }
+    }
+    return false;
+  }
+
+  // Before an intersection the operand must end in a reference, name, error, table part or
+  // ")": "@" over anything else takes SINGLE(...).
+  static bool ends_operand(const Expr* e) {
+    if (!e) return false;
+    switch (e->kind()) {
+      case Expr::Kind::Number:
+      case Expr::Kind::Text:
+      case Expr::Kind::Bool:
+      case Expr::Kind::Array:
+      case Expr::Kind::Missing:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  TrimPlan trim_plan(const Expr& node, const Expr::Unary& u) {
+    const Expr* operand = u.operand.get();
+    if (!operand || operand->is<Expr::Error>()) return {TrimForm::Operand};
+    if (forced(node)) return {TrimForm::Function};
+    if (const auto* r = operand->get_if<Expr::Ref>()) {
+      if (!std::holds_alternative<RefKind::Cell>(r->ref.kind)) return {TrimForm::Reference};
+      return {TrimForm::Function};
+    }
+    if (!is_range_binary(operand)) return {TrimForm::Function};
+    std::string tail;
+    std::string head;
+    const auto& b = operand->as<Expr::Binary>();
+    operator_ends(*b.left, *b.right, tail, head);
+    const TrimMode m = u.op.mode;
+    const Tok op = Tok::make_trim(m);
+    const auto options = spellings(m);
+    if (lexes_apart("", options[0], op, head)) return {TrimForm::Operator};
+    if (options.size() > 2 && lexes_apart("", options[2], op, head))
+      return {TrimForm::Operator, true};
+    return {TrimForm::Function};
+  }
+
+  // A leaf as it prints. Where an edge of an operand is looked at, references are written in
+  // A1 (the R1C1 text a macro reads is turned back into A1 text before it is parsed, so A1
+  // decides where spaces go in every dialect) and text constants stand in as "" (their
+  // inside never meets an operator); `node` prints those two itself.
+  void leaf_text(const Expr& e, std::string& out) const {
+    switch (e.kind()) {
+      case Expr::Kind::Number:
+        d_.number(out, e.as<Expr::Number>().value);
+        break;
+      case Expr::Kind::Text:
+        out += "\"\"";
+        break;
+      case Expr::Kind::Bool:
+        out += d_.boolean(e.as<Expr::Bool>().value);
+        break;
+      case Expr::Kind::Error:
+        out += core::error_text(e.as<Expr::Error>().error);
+        break;
+      case Expr::Kind::Ref:
+        push_range_a1(out, e.as<Expr::Ref>().ref, ":");
+        break;
+      case Expr::Kind::Name:
+        name(out, e);
+        break;
+      case Expr::Kind::Struct:
+        if (const auto& s = e.as<Expr::Struct>().ref) d_.struct_ref(out, *s);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A LET variable is stored by its bare name; beside a range operator a name such as V
+  // would join the other end into a reference, so it is written in its stored spelling.
+  void name(std::string& out, const Expr& e) const {
+    if (forced(e)) out += kLetPrefix;
+    d_.name(out, e.as<Expr::Name>().name);
+  }
+
+  static constexpr std::string_view kLetPrefix = "_xleta.";
+
+  static bool takes_let_prefix(const Expr* e) {
+    const auto* n = e ? e->get_if<Expr::Name>() : nullptr;
+    if (!n || n->name.empty() || n->name.find('!') != std::string::npos) return false;
+    for (char c : n->name) {
+      if (c >= 'a' && c <= 'z') return false;
+    }
+    return true;
+  }
+
+  // Whether a single word at the end of `tail` (a cell or name, perhaps after its sheet)
+  // and the first token of `head` would be read as the two ends of one reference.
+  static bool joins(std::string_view tail, std::string_view head) {
+    std::vector<Token> scratch;
+    std::vector<Tok> a;
+    if (!lex_tokens(tail, scratch, a) || a.empty() || a.size() > 2) return false;
+    if (a.size() == 2 && a.front().kind != TokKind::Sheet) return false;
+    const Tok first = a.back();
+    std::vector<Token> scratch2;
+    std::vector<Tok> b;
+    if (!lex_tokens(head, scratch2, b) || b.empty()) return false;
+    return joins_as_range(first, b.front());
+  }
+
+  // The texts either side of a range or trim operator over `left` and `right`. Where the
+  // two would read as one reference, a LET variable among them takes its stored spelling.
+  void operator_ends(const Expr& left, const Expr& right, std::string& tail, std::string& head) {
+    const Expr* tail_leaf = nullptr;
+    const Expr* head_leaf = nullptr;
+    tail_text(left, tail, Side::Range, &tail_leaf);
+    head_text(right, head, Side::Range, &head_leaf);
+    if (!joins(tail, head)) return;
+    const Expr* named = takes_let_prefix(tail_leaf)   ? tail_leaf
+                        : takes_let_prefix(head_leaf) ? head_leaf
+                                                      : nullptr;
+    if (!named) return;
+    force(*named);
+    std::string& text = named == tail_leaf ? tail : head;
+    text.clear();
+    name(text, *named);
+  }
+
+  void function_open(std::string& out, std::string_view name) const {
+    out += text_of(d_.function(name));
+    out += '(';
+  }
+
+  // The start of an operand's text: a whole leaf, or the characters that open anything
+  // else. After a range operator a trim over a range cannot keep its operator (the outer
+  // range would take its first end); after an intersection "@" cannot come first (the space
+  // would not be read as an operator).
+  void head_text(const Expr& e, std::string& out, Side side, const Expr** leaf = nullptr) {
+    const Expr* cur = &e;
+    while (cur) {
+      switch (cur->kind()) {
+        case Expr::Kind::Binary:
+          cur = cur->as<Expr::Binary>().left.get();
+          continue;
+        case Expr::Kind::Invoke:
+          cur = cur->as<Expr::Invoke>().callee.get();
+          continue;
+        case Expr::Kind::Paren:
+          out += '(';
+          return;
+        case Expr::Kind::Array:
+          out += '{';
+          return;
+        case Expr::Kind::Call:
+          function_open(out, cur->as<Expr::Call>().name);
+          return;
+        case Expr::Kind::Unary:
+          break;
+        default:
+          if (leaf) *leaf = cur;
+          leaf_text(*cur, out);
+          return;
+      }
+      const Expr& node = *cur;
+      const auto& u = node.as<Expr::Unary>();
+      if (side == Side::Space && u.op.is(UnOp::Kind::At)) force(node);
+      if (open_unary(out, node, u).written) return;
+      switch (u.op.kind) {
+        case UnOp::Kind::Percent:
+        case UnOp::Kind::Spill:
+          cur = u.operand.get();
+          continue;
+        default:
+          break;
+      }
+      if (side == Side::Range && is_range_binary(u.operand.get())) force(node);
+      edge_trim_ = &node;
+      switch (trim_plan(node, u).form) {
+        case TrimForm::Operand:
+          cur = u.operand.get();
+          continue;
+        case TrimForm::Reference:
+          push_range_a1(out, u.operand->as<Expr::Ref>().ref, trim_text(u.op.mode));
+          return;
+        case TrimForm::Operator:
+          cur = u.operand->as<Expr::Binary>().left.get();
+          continue;
+        case TrimForm::Function:
+          function_open(out, "TRIMRANGE");
+          return;
+      }
+    }
+  }
+
+  // Settles the forms on the left edge of a right operand, as its operator will print it.
+  void settle_right(const Expr::Binary& b) {
+    if (!b.right) return;
+    std::string scratch;
+    if (b.op == BinOp::Range) head_text(*b.right, scratch, Side::Range);
+    if (b.op == BinOp::Intersect) head_text(*b.right, scratch, Side::Space);
+  }
+
+  // The end of an operand's text: a whole leaf, or ")" for anything that ends in a closing
+  // character, which ends its token whatever follows. Before a range operator "@" cannot
+  // come last (the operand after the operator would join its reference); before an
+  // intersection neither can a spill "#" (the space would not be read as an operator).
+  void tail_text(const Expr& e, std::string& out, Side side, const Expr** leaf = nullptr) {
+    const Expr* cur = &e;
+    while (cur) {
+      switch (cur->kind()) {
+        case Expr::Kind::Binary: {
+          const auto& b = cur->as<Expr::Binary>();
+          settle_right(b);
+          cur = b.right.get();
+          continue;
+        }
+        case Expr::Kind::Unary:
+          break;
+        case Expr::Kind::Paren:
+        case Expr::Kind::Call:
+        case Expr::Kind::Invoke:
+        case Expr::Kind::Array:
+        case Expr::Kind::Text:
+        case Expr::Kind::Struct:
+          out += ')';
+          return;
+        default:
+          if (leaf) *leaf = cur;
+          leaf_text(*cur, out);
+          return;
+      }
+      const Expr& node = *cur;
+      const auto& u = node.as<Expr::Unary>();
+      if (d_.unary_call(u.op)) {
+        out += ')';
+        return;
+      }
+      switch (u.op.kind) {
+        case UnOp::Kind::Neg:
+        case UnOp::Kind::Plus:
+          cur = u.operand.get();
+          continue;
+        case UnOp::Kind::At:
+          if (side == Side::Range || !ends_operand(u.operand.get())) force(node);
+          if (at_as_call(node, u.operand.get())) {
+            out += ')';
+            return;
+          }
+          cur = u.operand.get();
+          continue;
+        case UnOp::Kind::Percent:
+          out += ')';
+          return;
+        case UnOp::Kind::Spill:
+          if (u.operand && u.operand->is<Expr::Error>()) {
+            cur = u.operand.get();
+            continue;
+          }
+          if (side == Side::Space) force(node);
+          out += ')';
+          return;
+        case UnOp::Kind::Trim:
+          break;
+      }
+      edge_trim_ = &node;
+      switch (trim_plan(node, u).form) {
+        case TrimForm::Operand:
+          cur = u.operand.get();
+          continue;
+        case TrimForm::Reference:
+          push_range_a1(out, u.operand->as<Expr::Ref>().ref, trim_text(u.op.mode));
+          return;
+        case TrimForm::Operator: {
+          const auto& b = u.operand->as<Expr::Binary>();
+          settle_right(b);
+          cur = b.right.get();
+          continue;
+        }
+        case TrimForm::Function:
+          out += ')';
+          return;
+      }
+    }
+  }
+
+  // A range or trim operator between two operands, with the spaces that keep its
+  // neighbours' tokens apart.
+  std::string_view spaced_operator(std::optional<TrimMode> mode, const Expr& left,
+                                   const Expr& right, bool space_after) {
+    std::string tail;
+    std::string head;
+    operator_ends(left, right, tail, head);
+    const Tok op = mode ? Tok::make_trim(*mode) : Tok::of(TokKind::Colon);
+    const auto options = spellings(mode);
+    for (std::size_t i = space_after ? 2 : 0; i < options.size(); ++i) {
+      if (lexes_apart(tail, options[i], op, head)) return options[i];
+    }
+    return options.back();
+  }
 
   // Arguments go on the stack last first, so that they come off in order.
   void push_args(const std::vector<Expr>& args) {
@@ -296,16 +725,14 @@ class Printer {
   void node(const Expr& e) {
     switch (e.kind()) {
       case Expr::Kind::Number:
-        write_number(out_, e.as<Expr::Number>().value);
+      case Expr::Kind::Bool:
+      case Expr::Kind::Error:
+      case Expr::Kind::Name:
+      case Expr::Kind::Struct:
+        leaf_text(e, out_);
         break;
       case Expr::Kind::Text:
         write_limited_text(out_, e.as<Expr::Text>().view(), limit_);
-        break;
-      case Expr::Kind::Bool:
-        out_ += d_.boolean(e.as<Expr::Bool>().value);
-        break;
-      case Expr::Kind::Error:
-        out_ += core::error_text(e.as<Expr::Error>().error);
         break;
       case Expr::Kind::Array:
         array(e.as<Expr::Array>());
@@ -313,23 +740,15 @@ class Printer {
       case Expr::Kind::Ref:
         d_.reference(out_, e.as<Expr::Ref>().ref, ":");
         break;
-      case Expr::Kind::Name:
-        d_.name(out_, e.as<Expr::Name>().name);
-        break;
-      case Expr::Kind::Struct:
-        if (const auto& s = e.as<Expr::Struct>().ref) d_.struct_ref(out_, *s);
-        break;
       case Expr::Kind::Unary:
-        unary(e.as<Expr::Unary>());
+        unary(e, e.as<Expr::Unary>());
         break;
       case Expr::Kind::Binary:
         binary(e);
         break;
       case Expr::Kind::Call: {
         const auto& c = e.as<Expr::Call>();
-        const FunctionText f = d_.function(c.name);
-        out_ += text_of(f);
-        out_ += '(';
+        function_open(out_, c.name);
         stack_.literal(")");
         push_args(c.args);
         break;
@@ -376,44 +795,115 @@ class Printer {
     const Expr* cur = &e;
     while (const auto* b = cur->get_if<Expr::Binary>()) {
       if (b->right) stack_.node(*b->right);
-      stack_.literal(d_.operator_text(b->op));
+      stack_.literal(binary_operator(*b));
       cur = b->left.get();
       if (!cur) return;
     }
     stack_.node(*cur);
   }
 
-  void unary(const Expr::Unary& u) {
-    const Expr* operand = u.operand.get();
-    const bool trim = u.op.is(UnOp::Kind::Trim);
+  std::string_view binary_operator(const Expr::Binary& b) {
+    const std::string_view text = d_.operator_text(b.op);
+    if (!b.left || !b.right) return text;
+    if (b.op == BinOp::Range && text == ":") {
+      settle_right(b);
+      return spaced_operator(std::nullopt, *b.left, *b.right, false);
+    }
+    if (b.op == BinOp::Intersect) {
+      // The space is an operator only between an operand's end (a reference, name, error,
+      // table part or ")") and an operand's start (the same, a sheet, a function or "(").
+      // A trim on either edge that would end or start otherwise takes its function form.
+      std::string tail;
+      edge_trim_ = nullptr;
+      tail_text(*b.left, tail, Side::Space);
+      if (!edge_is(tail, false) && edge_trim_) force(*edge_trim_);
+      std::string head;
+      edge_trim_ = nullptr;
+      head_text(*b.right, head, Side::Space);
+      if (!edge_is(head, true) && edge_trim_) force(*edge_trim_);
+    }
+    return text;
+  }
+
+  static bool edge_is(std::string_view text, bool start) {
+    std::vector<Token> scratch;
+    std::vector<Tok> toks;
+    if (!lex_tokens(text, scratch, toks) || toks.empty()) return false;
+    switch ((start ? toks.front() : toks.back()).kind) {
+      case TokKind::Error:
+      case TokKind::Word:
+        return true;
+      case TokKind::Struct:
+      case TokKind::RParen:
+        return !start;
+      case TokKind::Sheet:
+      case TokKind::Func:
+      case TokKind::LParen:
+        return start;
+      default:
+        return false;
+    }
+  }
+
+  // What a prefix operator, or an operator spelled as a function, writes before its
+  // operand; nothing for the operators written after it. `call`: a ")" closes it.
+  struct Opening {
+    bool written;
+    bool call;
+  };
+
+  Opening open_unary(std::string& out, const Expr& node, const Expr::Unary& u) {
     if (const auto f = d_.unary_call(u.op)) {
-      out_ += *f;
-      out_ += '(';
-      stack_.literal(")");
-      if (trim) push_trim_codes(u.op.mode);
-      if (operand) stack_.node(*operand);
-      return;
+      out += *f;
+      out += '(';
+      return {true, true};
     }
     switch (u.op.kind) {
       case UnOp::Kind::Neg:
-        out_ += '-';
-        break;
+        out += '-';
+        return {true, false};
       case UnOp::Kind::Plus:
-        out_ += '+';
-        break;
+        out += '+';
+        return {true, false};
       case UnOp::Kind::At:
-        out_ += '@';
-        break;
-      case UnOp::Kind::Percent:
-        stack_.literal("%");
-        break;
+        if (at_as_call(node, u.operand.get())) {
+          function_open(out, "SINGLE");
+          return {true, true};
+        }
+        out += '@';
+        return {true, false};
       case UnOp::Kind::Spill:
-        // A spill anchor that became #REF! prints as the bare error.
-        if (!operand || !operand->is<Expr::Error>()) stack_.literal("#");
-        break;
-      case UnOp::Kind::Trim:
-        trim_operator(u.op.mode, operand);
-        return;
+        if (forced(node) && u.operand && !u.operand->is<Expr::Error>()) {
+          function_open(out, "ANCHORARRAY");
+          return {true, true};
+        }
+        return {false, false};
+      default:
+        return {false, false};
+    }
+  }
+
+  void unary(const Expr& node, const Expr::Unary& u) {
+    const Expr* operand = u.operand.get();
+    const Opening opening = open_unary(out_, node, u);
+    if (opening.call) {
+      stack_.literal(")");
+      if (u.op.is(UnOp::Kind::Trim)) push_trim_codes(u.op.mode);
+    } else if (!opening.written) {
+      switch (u.op.kind) {
+        case UnOp::Kind::Percent:
+          stack_.literal("%");
+          break;
+        case UnOp::Kind::Spill:
+          // A spill anchor that became #REF! prints as the bare error.
+          if (!operand || !operand->is<Expr::Error>()) stack_.literal("#");
+          break;
+        case UnOp::Kind::Trim:
+          trim_operator(node, u);
+          return;
+        default:
+          break;
+      }
     }
     if (operand) stack_.node(*operand);
   }
@@ -425,28 +915,31 @@ class Printer {
     stack_.literal(arg_sep());
   }
 
-  void trim_operator(TrimMode m, const Expr* operand) {
+  void trim_operator(const Expr& node, const Expr::Unary& u) {
+    const Expr* operand = u.operand.get();
     if (!operand) return;
-    if (operand->is<Expr::Error>()) {
-      stack_.node(*operand);
-      return;
-    }
-    if (const auto* r = operand->get_if<Expr::Ref>()) {
-      if (!std::holds_alternative<RefKind::Cell>(r->ref.kind)) {
-        d_.reference(out_, r->ref, trim_text(m));
+    const TrimMode m = u.op.mode;
+    const TrimPlan plan = trim_plan(node, u);
+    switch (plan.form) {
+      case TrimForm::Operand:
+        stack_.node(*operand);
+        return;
+      case TrimForm::Reference:
+        d_.reference(out_, operand->as<Expr::Ref>().ref, trim_text(m));
+        return;
+      case TrimForm::Operator: {
+        const auto& b = operand->as<Expr::Binary>();
+        settle_right(b);
+        stack_.node(*b.right);
+        stack_.literal(spaced_operator(m, *b.left, *b.right, plan.space_after));
+        stack_.node(*b.left);
         return;
       }
-    }
-    if (const auto* b = operand->get_if<Expr::Binary>(); b && b->op == BinOp::Range) {
-      if (b->right) stack_.node(*b->right);
-      stack_.literal(trim_text(m));
-      if (b->left) stack_.node(*b->left);
-      return;
+      case TrimForm::Function:
+        break;
     }
     // Operands without a range to put the operator in are spelled as the function.
-    const FunctionText f = d_.function("TRIMRANGE");
-    out_ += text_of(f);
-    out_ += '(';
+    function_open(out_, "TRIMRANGE");
     stack_.literal(")");
     push_trim_codes(m);
     stack_.node(*operand);
@@ -457,6 +950,8 @@ class Printer {
   std::array<char, 3> seps_{};
   std::uint32_t limit_ = 0;
   TaskStack stack_;
+  std::unordered_set<const Expr*> forced_;
+  const Expr* edge_trim_ = nullptr;  // the last trim an edge walk passed
 };
 
 }  // namespace
@@ -473,7 +968,17 @@ void Dialect::name(std::string& out, std::string_view name) const {
     out += name;
     return;
   }
-  if (const auto split = sheet_split(name)) {
+  auto split = sheet_split(name);
+  // A sheet name may hold an unmatched bracket ('a[b'!Total); the name after the sheet is
+  // one word, which never holds a bracket or "!", so the last "!" before such a word ends
+  // the sheet part even where the bracket scan found none.
+  if (!split) {
+    const std::size_t bang = name.rfind('!');
+    if (bang != std::string_view::npos &&
+        name.find_first_of("[]", bang + 1) == std::string_view::npos)
+      split.emplace(name.substr(0, bang), name.substr(bang + 1));
+  }
+  if (split) {
     append_sheet_name(out, split->first);
     out += '!';
     out += split->second;
@@ -492,6 +997,14 @@ FunctionText Dialect::function(std::string_view name) const {
 
 std::string_view Dialect::boolean(bool value) const {
   return value ? "TRUE" : "FALSE";
+}
+
+void Dialect::number(std::string& out, double value) const {
+  write_number(out, value);
+}
+
+void Xlsx::number(std::string& out, double value) const {
+  write_exact_number(out, value);
 }
 
 std::uint32_t Dialect::scalar_text_limit() const {
@@ -641,7 +1154,9 @@ std::string write_struct_ref(const StructRef& ref, bool this_row_shorthand) {
       return out += ']';
     }
   }
-  if (one_column && shorthand) {
+  // An empty column name needs its brackets: "[]" and "@[]" both mean no column at all.
+  const bool empty_column = one_column && ref.col_start->empty();
+  if (one_column && shorthand && !empty_column) {
     const std::string_view c = *ref.col_start;
     const bool bracket = needs_inner_brackets_after_at(c);
     out += bracket ? "[@[" : "[@";
@@ -650,7 +1165,8 @@ std::string write_struct_ref(const StructRef& ref, bool this_row_shorthand) {
   }
   if (one_column && items.empty()) {
     const std::string_view c = *ref.col_start;
-    const bool bracket = core::trim_white_space(c).size() != c.size() || c.starts_with('@');
+    const bool bracket =
+        c.empty() || core::trim_white_space(c).size() != c.size() || c.starts_with('@');
     out += bracket ? "[[" : "[";
     append_column_escaped(out, c);
     return out += bracket ? "]]" : "]";

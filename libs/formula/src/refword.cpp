@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "formula_utf8.hpp"
@@ -32,7 +33,38 @@ std::optional<std::pair<std::uint32_t, bool>> word_is_col(std::string_view text)
   return std::pair{*col, abs};
 }
 
+// The second end's text: a word as written, or a whole number of at least 1 in decimal
+// (1:5 lexes its 5 as a number); empty for anything else.
+std::string_view second_end(const Tok& t2, std::span<char> digits) noexcept {
+  if (t2.kind == TokKind::Word) return t2.raw;
+  if (t2.kind == TokKind::Number && t2.number >= 1 && std::trunc(t2.number) == t2.number) {
+    const auto r = std::to_chars(digits.data(), digits.data() + digits.size(), t2.number,
+                                 std::chars_format::fixed);
+    return std::string_view(digits.data(), static_cast<std::size_t>(r.ptr - digits.data()));
+  }
+  return {};
+}
+
+// Whole columns or whole rows between two words, if both ends read as one of them.
+std::optional<RefKind> lines(std::string_view first, std::string_view second) noexcept {
+  if (second.empty()) return std::nullopt;
+  const auto c1 = word_is_col(first);
+  const auto c2 = c1 ? word_is_col(second) : std::nullopt;
+  if (c1 && c2) return RefKind::Cols{c1->first, c1->second, c2->first, c2->second};
+  const auto r1 = word_is_row(first);
+  const auto r2 = r1 ? word_is_row(second) : std::nullopt;
+  if (r1 && r2) return RefKind::Rows{r1->first, r1->second, r2->first, r2->second};
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool joins_as_range(const Tok& first, const Tok& second) noexcept {
+  if (first.kind != TokKind::Word) return false;
+  if (complete_cell(first.raw)) return second.kind == TokKind::Word && complete_cell(second.raw);
+  char digits[400];  // any finite double written in full fits
+  return lines(first.raw, second_end(second, digits)).has_value();
+}
 
 const Token& TokenCursor::eof_token() noexcept {
   static const Token eof{Tok::of(TokKind::Eof), 0, 0};
@@ -82,23 +114,8 @@ ParseResult reference_from_word(TokenCursor& cur, SheetSel sheet, std::string_vi
   }
 
   if (range_op) {
-    std::string_view second;
     char digits[400];  // any finite double written in full fits
-    if (t2.kind == TokKind::Word) {
-      second = t2.raw;
-    } else if (t2.kind == TokKind::Number && t2.number >= 1 && std::trunc(t2.number) == t2.number) {
-      const auto r =
-          std::to_chars(digits, digits + sizeof digits, t2.number, std::chars_format::fixed);
-      second = std::string_view(digits, static_cast<std::size_t>(r.ptr - digits));
-    }
-    if (!second.empty()) {
-      const auto c1 = word_is_col(word);
-      const auto c2 = c1 ? word_is_col(second) : std::nullopt;
-      if (c1 && c2) return finish(RefKind::Cols{c1->first, c1->second, c2->first, c2->second});
-      const auto r1 = word_is_row(word);
-      const auto r2 = r1 ? word_is_row(second) : std::nullopt;
-      if (r1 && r2) return finish(RefKind::Rows{r1->first, r1->second, r2->first, r2->second});
-    }
+    if (auto kind = lines(word, second_end(t2, digits))) return finish(std::move(*kind));
   }
 
   if (const auto* named = sheet.as_named()) {

@@ -401,8 +401,9 @@ TEST(ExprJsonDepth, NestingBeyondTheParserIsRefused) {
       {"invocations", [](Expr e) { return Expr::invoke(std::move(e), {}); }},
   };
   for (const Case& c : cases) {
+    // The parser builds 255 of each around a number, not 256.
     Expr tree = Expr::number(1);
-    for (int i = 0; i < 256; ++i) tree = c.wrap(std::move(tree));
+    for (int i = 0; i < 255; ++i) tree = c.wrap(std::move(tree));
     const std::string at_limit = json_of(tree);
     EXPECT_TRUE(expr_from_json(at_limit)) << c.label;
     const std::string beyond = json_of(c.wrap(std::move(tree)));

@@ -120,7 +120,10 @@ TEST(LexerTokens, CommaDecimalConvention) {
           {"{1;2};3", "LBrace Number(1.0) Semicolon Number(2.0) RBrace Comma Number(3.0)"},
           // "." is a word character here.
           {"SUMAR.SI(1;2)", R"(Func("SUMAR.SI") Number(1.0) Comma Number(2.0) RParen)"},
-          {"1.5", R"(Number(1.0) Word(".5"))"},
+          // ".5" would be a number once stored in the canonical spelling.
+          {"1.5", "error: unexpected character `.` @1"},
+          {".5x", "error: unexpected character `.` @0"},
+          {"..5", R"(Word("..5"))"},
           {"1:5", R"(Word("1") Colon Number(5.0))"},
           {"1,5e2", "Number(150.0)"},
           {"1,", "Number(1.0)"},  // like "1." in the canonical convention

@@ -249,7 +249,7 @@ TEST(ParserOptions, UnionCommasAndCommaDecimal) {
         false, true);
   check({{"1,5+SUM(1;2)", "Add(1.5, SUM(1, 2))"},
          {"A1;B1", "error: unexpected `,` @2"},
-         {"1.5", "error: unexpected Word(\".5\") @1"}},
+         {"1.5", "error: unexpected character `.` @1"}},
         true);
 }
 
@@ -283,7 +283,13 @@ TEST(ParserHelpers, FunctionNamesAndTokenDescriptions) {
                      {"_XLFN.CONCAT", "CONCAT"},
                      {"_xlws.PY", "PY"},
                      {"_xludf.MyFn", "_xludf.MYFN"},
-                     {"_xlfn.", ""},
+                     {"_xlfn._XLFN.c", "C"},
+                     {"_xlfn._xludf.f", "_xludf.F"},
+                     // A prefix stays where nothing callable would be left.
+                     {"_xlfn.", "_XLFN."},
+                     {"_xlws.", "_XLWS."},
+                     {"_xlfn.1", "_XLFN.1"},
+                     {"_xlfn._xlws.", "_XLWS."},
                      {"Gr\xc3\xb6\xc3\x9f"
                       "e",
                       "GR\xc3\xb6\xc3\x9f"

@@ -15,8 +15,9 @@
 // formula within the length limit gives trees thousands of levels deep. Writing and
 // reading never recurse along the tree. Reading refuses what the parser could never have
 // built, with "formula is nested too deeply": more than 256 prefix, postfix, parenthesis
-// and call-on-a-value nodes on one path, or more than 256 argument, array element and
-// right-operand steps on one path. Left operands cost nothing, as in the parser.
+// and call-on-a-value nodes on one path, or a path that passes more than 255 arguments,
+// right operands, parenthesised and prefixed operands, postfix "%" and calls on a value.
+// Left operands and array elements cost nothing, as in the parser.
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,16 @@
 #pragma once
 // Expression tree to formula text.
 //
-// The printer adds no parentheses or spaces of its own (only function calls and split text
-// constants bring theirs): grouping survives because parsed trees keep explicit parentheses
-// as `Paren` nodes. The leading "=" is never written. How references, names, functions,
-// booleans, separators and operators are spelled is up to a `Dialect`.
+// The printer adds no parentheses of its own (only function calls and split text constants
+// bring theirs): grouping survives because parsed trees keep explicit parentheses as `Paren`
+// nodes. The leading "=" is never written. How references, names, functions, booleans,
+// numbers, separators and operators are spelled is up to a `Dialect`.
+//
+// Every tree the parser builds prints as text that parses back to it. Where the plain
+// spelling would not, the printer takes the smallest step that does: a space beside a range
+// or trim operator whose neighbours would otherwise run into it (A1 :Bar!C1, 2 .:A1), and
+// the function spelling of an operator that cannot stand where it is (SINGLE(A1+1),
+// A1 SINGLE(B1), ANCHORARRAY(A1) B1, TRIMRANGE for a trim the operator cannot spell).
 //
 // Printing cannot fail and never recurses into the tree: a chain of thousands of operators
 // or deeply nested calls print on a thread with a small stack.
@@ -48,6 +54,8 @@ class Dialect {
   virtual void struct_ref(std::string& out, const StructRef& ref) const;
   virtual FunctionText function(std::string_view name) const;
   virtual std::string_view boolean(bool value) const;
+  // Appends a number constant: fifteen significant digits by default, as cells show them.
+  virtual void number(std::string& out, double value) const;
   // Longest text constant written as one literal, in UTF-16 units; 0 for no limit.
   virtual std::uint32_t scalar_text_limit() const;
   virtual Separators separators() const;
@@ -77,10 +85,12 @@ class R1C1 final : public Dialect {
 };
 
 // Spreadsheet files: text constants longer than 255 UTF-16 units are written as a
-// parenthesised concatenation of pieces that fit.
+// parenthesised concatenation of pieces that fit; numbers keep their exact value (the
+// shortest text that reads back to the same float), so a file loses no digit.
 class Xlsx final : public Dialect {
  public:
   std::uint32_t scalar_text_limit() const override { return 255; }
+  void number(std::string& out, double value) const override;
 };
 
 // Appends the text of the tree.

@@ -43,6 +43,11 @@ class TokenCursor {
 // A whole-row word ($5, 12): zero-based row and whether it was written with "$".
 std::optional<std::pair<std::uint32_t, bool>> word_is_row(std::string_view text) noexcept;
 
+// Whether a `Word` token and the token after a range operator (a word or a number) read
+// as one reference, as `reference_from_word` joins them: two cells, two columns or two
+// rows.
+bool joins_as_range(const Tok& first, const Tok& second) noexcept;
+
 // The operand for a word just consumed from `cur`, on `sheet`. Consumes the range operator
 // and the second word of a range, or the "#" of a spill, when they belong to it.
 ParseResult reference_from_word(TokenCursor& cur, SheetSel sheet, std::string_view word);
