@@ -210,34 +210,12 @@ Value binary_scalar(BinOp op, const Value& l, const Value& r, DateSystem system)
     case BinOp::Mul:
     case BinOp::Div:
     case BinOp::Pow: {
-      double x;
-      double y;
-      if (l.is_number() && r.is_number()) {
-        x = l.as_number();
-        y = r.as_number();
-      } else {
-        const auto lx = arithmetic_number(l, system);
-        if (!lx) return Value::error(lx.error());
-        const auto ry = arithmetic_number(r, system);
-        if (!ry) return Value::error(ry.error());
-        x = *lx;
-        y = *ry;
-      }
-      switch (op) {
-        case BinOp::Add:
-          return finish_number(x + y);
-        case BinOp::Sub:
-          return finish_number(x - y);
-        case BinOp::Mul:
-          return finish_number(x * y);
-        case BinOp::Div:
-          if (y == 0) return Value::error(CellError::Div0);
-          return finish_number(x / y);
-        default:
-          if (x == 0 && y == 0) return Value::error(CellError::Num);
-          if (x == 0 && y < 0) return Value::error(CellError::Div0);
-          return finish_number(std::pow(x, y));
-      }
+      if (l.is_number() && r.is_number()) return arithmetic(op, l.as_number(), r.as_number());
+      const auto x = arithmetic_number(l, system);
+      if (!x) return Value::error(x.error());
+      const auto y = arithmetic_number(r, system);
+      if (!y) return Value::error(y.error());
+      return arithmetic(op, *x, *y);
     }
     case BinOp::Concat: {
       auto a = l.to_text();

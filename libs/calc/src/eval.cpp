@@ -146,7 +146,10 @@ Value Evaluator::chain(const Expr& e) {
   for (std::size_t i = pairs.size(); i-- > 0;) {
     const ChainPair p = pairs[i];
     const Value right = operand(*p.right);
-    acc = array::binary_values(p.op, acc, right, system);
+    if (acc.is_number() && right.is_number() && array::is_arithmetic(p.op))
+      acc = array::arithmetic(p.op, acc.as_number(), right.as_number());
+    else
+      acc = array::binary_values(p.op, acc, right, system);
   }
   return acc;
 }

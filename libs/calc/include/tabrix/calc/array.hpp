@@ -7,6 +7,7 @@
 // through that rule. A shape of more than 16,000,000 cells is #NUM! before any element is
 // computed. Everything here is pure.
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,38 @@ std::expected<double, core::CellError> arithmetic_number(const core::Value& v,
                                                          core::DateSystem system);
 
 namespace array {
+
+// Add, Sub, Mul, Div or Pow of two numbers: a result that is not finite is #NUM!, negative
+// zero is +0. Inline: operator chains apply it without a call when both operands are
+// numbers.
+inline core::Value arithmetic(formula::BinOp op, double x, double y) noexcept {
+  double r;
+  switch (op) {
+    case formula::BinOp::Add:
+      r = x + y;
+      break;
+    case formula::BinOp::Sub:
+      r = x - y;
+      break;
+    case formula::BinOp::Mul:
+      r = x * y;
+      break;
+    case formula::BinOp::Div:
+      if (y == 0) return core::Value::error(core::CellError::Div0);
+      r = x / y;
+      break;
+    default:
+      if (x == 0 && y == 0) return core::Value::error(core::CellError::Num);
+      if (x == 0 && y < 0) return core::Value::error(core::CellError::Div0);
+      r = std::pow(x, y);
+      break;
+  }
+  if (!std::isfinite(r)) return core::Value::error(core::CellError::Num);
+  return core::Value::number(r == 0 ? 0.0 : r);
+}
+inline bool is_arithmetic(formula::BinOp op) noexcept {
+  return op <= formula::BinOp::Pow;
+}
 
 // One operator on two values that are not arrays.
 core::Value binary_scalar(formula::BinOp op, const core::Value& l, const core::Value& r,
