@@ -1,5 +1,7 @@
 #include "json_helpers_min.hpp"
 
+#include <vector>
+
 namespace tabrix::model::json_min {
 namespace {
 
@@ -64,6 +66,16 @@ JsonResult<void> copy_value(JsonIn& in, core::JsonWriter& w) {
   }
 }
 
+// An object or an array, the two forms of a record; anything else is refused by the record's
+// name.
+JsonResult<JsonType> kept_kind(JsonIn& in, std::string_view name) {
+  auto t = in.peek();
+  if (!t) return t;
+  if (*t != JsonType::Object && *t != JsonType::Array)
+    return std::unexpected(core::json_invalid_type(in, struct_expected(name)));
+  return t;
+}
+
 }  // namespace
 
 JsonResult<void> read_kept_value(JsonIn& in, std::string& out) {
@@ -75,11 +87,53 @@ JsonResult<void> read_kept_value(JsonIn& in, std::string& out) {
   return {};
 }
 
-JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::string& out) {
-  auto t = in.peek();
+JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::span<const KeptKey> keys,
+                           std::string& out) {
+  auto t = kept_kind(in, name);
   if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Object && *t != JsonType::Array)
-    return std::unexpected(core::json_invalid_type(in, struct_expected(name)));
+  const bool object = *t == JsonType::Object;
+  std::string text;
+  core::JsonWriter w(text);
+  // One copier per declared key, so that the record reader settles presence, repeats and
+  // array length while the values pass through to the kept text.
+  struct Copier {
+    const KeptKey* key;
+    core::JsonWriter* w;
+    bool object;
+    JsonResult<void> operator()(JsonIn& in) const {
+      if (object) w->key(key->key);
+      return key->copy ? key->copy(in, *w) : copy_value(in, *w);
+    }
+  };
+  std::vector<Copier> copiers;
+  copiers.reserve(keys.size());
+  std::vector<FieldRef> fields;
+  fields.reserve(keys.size());
+  for (const KeptKey& key : keys) {
+    copiers.push_back(Copier{&key, &w, object});
+    fields.push_back(FieldRef{key.key, core::JsonReadFn(copiers.back()), key.presence});
+  }
+  auto other = [&w](std::string_view key, JsonIn& in) -> JsonResult<void> {
+    w.key(key);
+    return copy_value(in, w);
+  };
+  if (object)
+    w.begin_object();
+  else
+    w.begin_array();
+  auto r = read_record_keeping_others(in, name, fields, other);
+  if (!r) return r;
+  if (object)
+    w.end_object();
+  else
+    w.end_array();
+  if (auto f = w.finish(); !f) return f;
+  out = std::move(text);
+  return {};
+}
+
+JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::string& out) {
+  if (auto t = kept_kind(in, name); !t) return std::unexpected(std::move(t.error()));
   return read_kept_value(in, out);
 }
 

@@ -90,9 +90,23 @@ inline void write_finite_or_null(core::JsonWriter& w, const std::optional<float>
     w.null();
 }
 
-// A record kept as JSON text: any object or array, copied in compact form so that the same
-// content read from compact and from indented text compares equal. Anything else fails as
-// "invalid type: {}, expected struct {name}".
+// One declared key of a record kept as text. `copy` reads the key's value and writes it to
+// the kept text; by default the value is copied as it is.
+struct KeptKey {
+  std::string_view key;
+  Presence presence;
+  JsonResult<void> (*copy)(JsonIn& in, core::JsonWriter& w) = nullptr;
+};
+
+// A record kept as JSON text: an object or an array, copied in compact form so that the same
+// content read from compact and from indented text compares equal. Its declared keys are
+// held to the record rules as the full record's reader would hold them: a key given twice,
+// a missing required key and a short or long array are refused in the same words. Every
+// other member is kept too, whatever it holds, and written back. Anything but an object or
+// an array fails as "invalid type: {}, expected struct {name}".
+JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::span<const KeptKey> keys,
+                           std::string& out);
+// A kept record with no required key and no limit on its array form.
 JsonResult<void> read_kept(JsonIn& in, std::string_view name, std::string& out);
 // Any JSON value, copied compactly.
 JsonResult<void> read_kept_value(JsonIn& in, std::string& out);

@@ -137,22 +137,87 @@ JsonResult<void> json_read(JsonIn& in, Image& out) {
       required_field("mime", out.mime), required_field("alt", out.alt));
 }
 
-#define TABRIX_KEPT_RECORD(Type)                             \
+// --- Records kept as their JSON text -------------------------------------------------------
+// Each lists its keys in declared order with their presence, so that what the full record
+// would refuse is refused now rather than carried along.
+
+namespace {
+
+using json_min::KeptKey;
+constexpr Presence kRequired = Presence::Required;
+constexpr Presence kOptional = Presence::Optional;
+constexpr Presence kDefaulted = Presence::Defaulted;
+
+// Ranges are checked against the grid as they are read, then kept in their object form.
+JsonResult<void> copy_ranges(JsonIn& in, core::JsonWriter& w) {
+  std::vector<core::RangeRef> ranges;
+  if (auto r = read_into(in, ranges); !r) return r;
+  w.begin_array();
+  for (const core::RangeRef& range : ranges) core::json_write(w, range);
+  w.end_array();
+  return {};
+}
+
+constexpr KeptKey kCondFormatKeys[] = {
+    {"ranges", kRequired, copy_ranges}, {"rule", kRequired},           {"priority", kRequired},
+    {"stop_if_true", kRequired},        {"pivot_priority", kOptional},
+};
+
+constexpr KeptKey kChartKeys[] = {
+    {"id", kRequired},          {"kind", kRequired},           {"anchor", kRequired},
+    {"title", kOptional},       {"series", kRequired},         {"legend", kRequired},
+    {"data_labels", kRequired}, {"gridlines", kRequired},      {"style", kRequired},
+    {"x_title", kOptional},     {"y_title", kOptional},        {"axes", kDefaulted},
+    {"view_3d", kOptional},     {"surface_style", kDefaulted}, {"pie_split", kDefaulted},
+    {"formatting", kDefaulted}, {"source", kOptional},         {"by_rows", kRequired},
+    {"pivot", kOptional},       {"pivot_buttons", kOptional},
+};
+
+constexpr KeptKey kSparklineKeys[] = {
+    {"cell", kRequired},  {"source", kRequired},  {"kind", kRequired},
+    {"color", kRequired}, {"markers", kRequired},
+};
+
+constexpr KeptKey kShapeKeys[] = {
+    {"id", kRequired},   {"kind", kRequired}, {"anchor", kRequired},  {"fill", kRequired},
+    {"line", kRequired}, {"text", kRequired}, {"format", kDefaulted},
+};
+
+constexpr KeptKey kSlicerKeys[] = {
+    {"id", kRequired},        {"name", kDefaulted},
+    {"pivots", kDefaulted},   {"table", kRequired},
+    {"column", kRequired},    {"caption", kRequired},
+    {"anchor", kRequired},    {"print_with_sheet", kOptional},
+    {"selected", kOptional},  {"columns", kRequired},
+    {"style", kDefaulted},    {"start_item", kDefaulted},
+    {"timeline", kDefaulted}, {"format", kDefaulted},
+};
+
+}  // namespace
+
+#define TABRIX_KEPT_RECORD(Type, keys)                       \
   void json_write(core::JsonWriter& w, const Type& record) { \
     write_kept(w, record.json);                              \
   }                                                          \
   JsonResult<void> json_read(JsonIn& in, Type& out) {        \
-    return read_kept(in, #Type, out.json);                   \
+    return read_kept(in, #Type, keys, out.json);             \
   }
 
-TABRIX_KEPT_RECORD(CondFormat)
-TABRIX_KEPT_RECORD(Chart)
-TABRIX_KEPT_RECORD(Sparkline)
-TABRIX_KEPT_RECORD(Shape)
-TABRIX_KEPT_RECORD(Slicer)
-TABRIX_KEPT_RECORD(PivotTable)
+TABRIX_KEPT_RECORD(CondFormat, kCondFormatKeys)
+TABRIX_KEPT_RECORD(Chart, kChartKeys)
+TABRIX_KEPT_RECORD(Sparkline, kSparklineKeys)
+TABRIX_KEPT_RECORD(Shape, kShapeKeys)
+TABRIX_KEPT_RECORD(Slicer, kSlicerKeys)
 
 #undef TABRIX_KEPT_RECORD
+
+// A pivot report is defaulted as a whole: any object or array is one.
+void json_write(core::JsonWriter& w, const PivotTable& record) {
+  write_kept(w, record.json);
+}
+JsonResult<void> json_read(JsonIn& in, PivotTable& out) {
+  return read_kept(in, "PivotTable", out.json);
+}
 
 void json_write(core::JsonWriter& w, const Model3dTransform& transform) {
   w.begin_object();

@@ -27,7 +27,8 @@ JsonResult<void> read_positional(JsonIn& in, std::span<const FieldRef> fields,
   return in.finish_array(fields.size());
 }
 
-JsonResult<void> read_object(JsonIn& in, std::span<const FieldRef> fields) {
+JsonResult<void> read_object(JsonIn& in, std::span<const FieldRef> fields,
+                             const OtherKeyFn* other) {
   if (auto r = in.begin_object(); !r) return r;
   // Records have a handful of fields; only very wide ones need the heap for this.
   constexpr std::size_t kInline = 64;
@@ -45,7 +46,7 @@ JsonResult<void> read_object(JsonIn& in, std::span<const FieldRef> fields) {
     if (i == fields.size()) {
       // No record refuses keys it does not know. The input passes over the value with a
       // loop of its own, never by recursion, whatever the value holds.
-      if (auto r = in.skip_value(); !r) return r;
+      if (auto r = other ? (*other)(**key, in) : in.skip_value(); !r) return r;
       continue;
     }
     if (seen(i)) return std::unexpected(core::json_duplicate_field(fields[i].key));
@@ -75,12 +76,27 @@ std::string fixed_array_expected(std::size_t n) {
   return fmt::format("an array of length {}", n);
 }
 
-JsonResult<void> read_record(JsonIn& in, std::string_view name, std::span<const FieldRef> fields) {
+namespace {
+
+// Other keys are passed over unless `other` takes them.
+JsonResult<void> read_either_form(JsonIn& in, std::string_view name,
+                                  std::span<const FieldRef> fields, const OtherKeyFn* other) {
   auto t = in.peek();
   if (!t) return std::unexpected(std::move(t.error()));
-  if (*t == JsonType::Object) return read_object(in, fields);
+  if (*t == JsonType::Object) return read_object(in, fields, other);
   if (*t == JsonType::Array) return read_positional(in, fields, "", name);
   return std::unexpected(core::json_invalid_type(in, struct_expected(name)));
+}
+
+}  // namespace
+
+JsonResult<void> read_record(JsonIn& in, std::string_view name, std::span<const FieldRef> fields) {
+  return read_either_form(in, name, fields, nullptr);
+}
+
+JsonResult<void> read_record_keeping_others(JsonIn& in, std::string_view name,
+                                            std::span<const FieldRef> fields, OtherKeyFn other) {
+  return read_either_form(in, name, fields, &other);
 }
 
 JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tabrix/core/json.hpp"
 #include "tabrix/model/record_read.hpp"
@@ -687,24 +688,203 @@ TEST(SheetRecordJson, ImagesDefaultTheirTransformAndShareNothingWhenRead) {
   EXPECT_NE(bad.error().find("invalid base64"), std::string::npos);
 }
 
+// Records kept as their text, each with its required keys and nothing else: the smallest
+// texts the full records accept.
+constexpr std::string_view kAnchorJson =
+    R"({"cell":{"row":1,"col":1},"dx":0,"dy":0,"width":480,"height":288,"mode":"MoveAndSize"})";
+std::string min_chart() {
+  return R"({"id":1,"kind":"Line","anchor":)" + std::string(kAnchorJson) +
+         R"(,"series":[],"legend":"Bottom","data_labels":false,"gridlines":true,"style":2,)"
+         R"("by_rows":false})";
+}
+const std::string kMinCondFormat =
+    R"({"ranges":[{"start":{"row":0,"col":0},"end":{"row":9,"col":0}}],)"
+    R"("rule":{"Expression":{"formula":"A1>0","style":{}}},"priority":1,"stop_if_true":false})";
+const std::string kMinSparkline =
+    R"({"cell":{"row":0,"col":5},"source":"A1:E1","kind":"Line","color":"Auto","markers":false})";
+std::string min_shape() {
+  return R"({"id":2,"kind":"Rectangle","anchor":)" + std::string(kAnchorJson) +
+         R"(,"fill":"Auto","line":"Auto","text":""})";
+}
+std::string min_slicer() {
+  return R"({"id":3,"table":"Sales","column":"Region","caption":"Region","anchor":)" +
+         std::string(kAnchorJson) + R"(,"columns":1})";
+}
+
+// `text` with the member `"key":value` (value up to the next top-level comma or brace) taken
+// out; only for the flat texts above.
+std::string without(std::string text, std::string_view key) {
+  const std::size_t at = text.find("\"" + std::string(key) + "\":");
+  int depth = 0;
+  std::size_t end = at;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (c == ',' && depth == 0) break;
+  }
+  if (text[end] == ',') return text.erase(at, end - at + 1);
+  return text.erase(at - 1, end - at + 1);  // the last member: its leading comma goes
+}
+
+// The values of an object text as an array of `n` elements: nulls for members it lacks.
+std::string positional(std::string_view object, const std::vector<std::string_view>& keys,
+                       std::size_t n) {
+  auto tree = nlohmann::json::parse(object);
+  std::string out = "[";
+  std::size_t i = 0;
+  for (std::string_view key : keys) {
+    if (i == n) break;
+    if (i++) out += ',';
+    const auto it = tree.find(std::string(key));
+    out += it == tree.end() ? "null" : it->dump();
+  }
+  for (; i < n; ++i) out += i ? ",null" : "null";
+  return out + "]";
+}
+
+const std::vector<std::string_view> kChartKeys = {
+    "id",        "kind",       "anchor",  "title",   "series", "legend",       "data_labels",
+    "gridlines", "style",      "x_title", "y_title", "axes",   "view_3d",      "surface_style",
+    "pie_split", "formatting", "source",  "by_rows", "pivot",  "pivot_buttons"};
+const std::vector<std::string_view> kSlicerKeys = {
+    "id",      "name",       "pivots",           "table",    "column",
+    "caption", "anchor",     "print_with_sheet", "selected", "columns",
+    "style",   "start_item", "timeline",         "format"};
+const std::vector<std::string_view> kCondFormatKeys = {"ranges", "rule", "priority", "stop_if_true",
+                                                       "pivot_priority"};
+const std::vector<std::string_view> kSparklineKeys = {"cell", "source", "kind", "color", "markers"};
+const std::vector<std::string_view> kShapeKeys = {"id",   "kind", "anchor", "fill",
+                                                  "line", "text", "format"};
+
+// What a kept record's reader says of `text`: empty when it reads; then it must also write
+// back as it was read and read again to the same record. `text` is compact.
+template <class T>
+std::string kept_outcome(const std::string& text) {
+  auto first = from_json<T>(text);
+  if (!first) return first.error();
+  const std::string written = to_json(*first);
+  auto again = from_json<T>(written);
+  EXPECT_TRUE(again) << written << ": " << again.error();
+  if (again) {
+    EXPECT_EQ(*again, *first) << written;
+  }
+  EXPECT_EQ(written, text) << "kept as read";
+  return "";
+}
+
+TEST(SheetRecordJson, KeptRecordsHoldTheirKeysToTheRecordRules) {
+  struct Case {
+    std::string (*read)(const std::string&);
+    std::string text;
+    std::string error;  // the start of the refusal; empty: reads
+  };
+  const std::string chart = min_chart();
+  const std::string shape = min_shape();
+  const std::string slicer = min_slicer();
+  const Case cases[] = {
+      // What each record needs, and no more.
+      {kept_outcome<Chart>, chart, ""},
+      {kept_outcome<CondFormat>, kMinCondFormat, ""},
+      {kept_outcome<Sparkline>, kMinSparkline, ""},
+      {kept_outcome<Shape>, shape, ""},
+      {kept_outcome<Slicer>, slicer, ""},
+      {kept_outcome<PivotTable>, "{}", ""},
+      {kept_outcome<PivotTable>, "[]", ""},
+      // A bare object is no record: the first required key in declared order is named.
+      {kept_outcome<Chart>, "{}", "missing field `id`"},
+      {kept_outcome<CondFormat>, "{}", "missing field `ranges`"},
+      {kept_outcome<Sparkline>, "{}", "missing field `cell`"},
+      {kept_outcome<Shape>, "{}", "missing field `id`"},
+      {kept_outcome<Slicer>, "{}", "missing field `id`"},
+      {kept_outcome<Chart>, without(chart, "by_rows"), "missing field `by_rows`"},
+      {kept_outcome<Chart>, without(without(chart, "id"), "style"), "missing field `id`"},
+      {kept_outcome<CondFormat>, without(kMinCondFormat, "stop_if_true"),
+       "missing field `stop_if_true`"},
+      {kept_outcome<Sparkline>, without(kMinSparkline, "markers"), "missing field `markers`"},
+      {kept_outcome<Shape>, without(shape, "text"), "missing field `text`"},
+      {kept_outcome<Slicer>, without(slicer, "columns"), "missing field `columns`"},
+      {kept_outcome<Slicer>, without(slicer, "caption"), "missing field `caption`"},
+      // A declared key given twice is refused; members of the full record that this one does
+      // not read yet are kept, whatever they hold.
+      {kept_outcome<Chart>,
+       R"({"title":"A",)" + chart.substr(1, chart.size() - 2) + R"(,"title":"B"})",
+       "duplicate field `title`"},
+      {kept_outcome<Chart>, R"({"title":null,"axes":{"x":[1,{"y":[[]]}]},)" + chart.substr(1), ""},
+      {kept_outcome<Slicer>,
+       R"({"format":{"row_height":24.0},"selected":["East"],)" + slicer.substr(1), ""},
+      {kept_outcome<CondFormat>, R"({"pivot_priority":null,)" + kMinCondFormat.substr(1), ""},
+      // Ranges of a conditional format are checked against the grid as they are read.
+      {kept_outcome<CondFormat>,
+       R"({"ranges":[{"start":{"row":0,"col":0},"end":{"row":1048576,"col":0}}],)" +
+           without(kMinCondFormat, "ranges").substr(1),
+       "Invalid range: corners must be ordered and within the worksheet"},
+      // The positional form needs every element up to the last one without a default.
+      {kept_outcome<Chart>, positional(chart, kChartKeys, 20), ""},
+      {kept_outcome<Chart>, positional(chart, kChartKeys, 18),
+       "invalid length 18, expected struct Chart with 20 elements"},
+      {kept_outcome<Chart>, positional(chart, kChartKeys, 20) + "]", "trailing characters"},
+      {kept_outcome<CondFormat>, positional(kMinCondFormat, kCondFormatKeys, 4),
+       "invalid length 4, expected struct CondFormat with 5 elements"},
+      {kept_outcome<Sparkline>, positional(kMinSparkline, kSparklineKeys, 5), ""},
+      {kept_outcome<Sparkline>, positional(kMinSparkline, kSparklineKeys, 4),
+       "invalid length 4, expected struct Sparkline with 5 elements"},
+      {kept_outcome<Shape>, positional(shape, kShapeKeys, 6), ""},
+      {kept_outcome<Shape>, positional(shape, kShapeKeys, 5),
+       "invalid length 5, expected struct Shape with 7 elements"},
+      {kept_outcome<Slicer>, positional(slicer, kSlicerKeys, 10), ""},
+      {kept_outcome<Slicer>, positional(slicer, kSlicerKeys, 9),
+       "invalid length 9, expected struct Slicer with 14 elements"},
+      {kept_outcome<Slicer>, positional(slicer, kSlicerKeys, 14) + ",1]", "trailing characters"},
+      // Neither an object nor an array.
+      {kept_outcome<Chart>, "5", "invalid type: integer `5`, expected struct Chart"},
+      {kept_outcome<Slicer>, "null", "invalid type: null, expected struct Slicer"},
+  };
+  for (const Case& c : cases) {
+    const std::string outcome = c.read(c.text);
+    if (c.error.empty()) {
+      EXPECT_EQ(outcome, "") << c.text;
+    } else {
+      EXPECT_TRUE(outcome.starts_with(c.error)) << c.text << "\n" << outcome;
+      EXPECT_NE(outcome.find(" at line 1 column "), std::string::npos) << outcome;
+    }
+  }
+}
+
 TEST(SheetRecordJson, KeptRecordsComeBackAsTheyWereRead) {
-  const std::string compact = R"({"id":3,"kind":{"Bar":null},"series":[{"v":[1.5,-0.0,7]}]})";
-  const std::string indented =
-      "{\n  \"id\": 3,\n  \"kind\": {\"Bar\": null},\n"
-      "  \"series\": [ {\"v\": [1.5, -0.0, 7]} ]\n}";
+  const std::string chart = min_chart();
+  const std::string compact = R"({"kind":{"Bar":null},"series":[{"v":[1.5,-0.0,7]}],)" +
+                              without(without(chart, "kind"), "series").substr(1);
+  const std::string indented = nlohmann::ordered_json::parse(compact).dump(2);
+  auto tree = nlohmann::json::parse(compact);
   auto a = from_json<Chart>(compact);
   auto b = from_json<Chart>(indented);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(to_json(*a), compact);
   EXPECT_EQ(*a, *b) << "layout of the text does not matter";
 
-  EXPECT_EQ(to_json(Chart{}), "{}") << "a record made in memory still writes JSON";
+  // A parsed value is held to the same keys.
+  auto from_tree = record_from_tree<Chart>(tree);
+  ASSERT_TRUE(from_tree) << from_tree.error();
+  tree.erase("legend");
+  auto missing = record_from_tree<Chart>(tree);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "missing field `legend`");
 
-  auto refused = from_json<Chart>("5");
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("invalid type: integer `5`, expected struct Chart"),
-            std::string::npos)
-      << refused.error();
+  // A sheet holding a bare object as a chart does not open.
+  Sheet s("S");
+  s.charts.push_back(*a);
+  std::string text = to_json(s);
+  auto back = from_json<Sheet>(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, s);
+  text.replace(text.find(compact), compact.size(), "{}");
+  auto bare = from_json<Sheet>(text);
+  ASSERT_FALSE(bare);
+  EXPECT_TRUE(bare.error().starts_with("missing field `id`")) << bare.error();
 }
 
 TEST(SheetRecordJson, TablesAndCommentsRoundTrip) {
@@ -823,7 +1003,7 @@ TEST(SheetJson, EveryStoredFieldComesBackInEitherLayout) {
   s.visibility = Visibility::Hidden;
   s.show_zeros = false;
   s.zoom = 85;
-  s.cond_formats = {CondFormat{R"({"ranges":[],"priority":1})"}};
+  s.cond_formats = {*from_json<CondFormat>(kMinCondFormat)};
   s.has_unmodeled_x14_cf = true;
   s.validations.emplace_back();
   s.tables.emplace_back();
@@ -831,7 +1011,7 @@ TEST(SheetJson, EveryStoredFieldComesBackInEitherLayout) {
   s.comments[{0, 1}] = Comment{"Ana", "B1", {}, false, false, false, {}, std::nullopt};
   s.comments[{1, 0}] = Comment{"Ana", "A2", {}, false, false, false, {}, std::nullopt};
   s.hyperlinks[{3, 3}] = Hyperlink{"#Data!A1", std::nullopt, false};
-  s.charts = {Chart{R"({"id":1})"}};
+  s.charts = {*from_json<Chart>(min_chart())};
   s.protection = SheetProtection{};
   s.edit_ranges = {EditRange{"Inputs", {range(0, 0, 4, 0)}, std::nullopt, std::nullopt}};
   s.print.orientation = Orientation::Landscape;

@@ -80,7 +80,9 @@ struct Image {
 // --- Records kept as their JSON text -------------------------------------------------------
 
 // Equality of these is equality of the kept text. A record made here rather than read holds
-// the empty object, so that what is written is always JSON.
+// the empty object, so that what is written is always JSON; it lacks the required keys,
+// though, and does not read back: only what was read, or what the subsystems that own these
+// records build, belongs in a document.
 struct CondFormat {
   std::string json = "{}";
   friend bool operator==(const CondFormat&, const CondFormat&) = default;
@@ -198,8 +200,18 @@ struct Preserved {
 };
 
 // --- JSON forms ---------------------------------------------------------------------------
-// Byte payloads are base64 text. Records kept as text are written back exactly as read and
-// accept any JSON object or array; their readers refuse other values as "struct {name}".
+// Byte payloads are base64 text. Records kept as text are written back as read (compacted).
+// Their readers take an object or an array and hold the record's declared keys to the record
+// rules: a missing required key, a repeated key or an array too short or too long is refused
+// as the full record would refuse it, and a conditional format's ranges are checked against
+// the grid; members they do not know are kept. Required keys:
+//   CondFormat  "ranges", "rule", "priority", "stop_if_true" (of 5)
+//   Chart       "id", "kind", "anchor", "series", "legend", "data_labels", "gridlines",
+//               "style", "by_rows" (of 20)
+//   Sparkline   all 5: "cell", "source", "kind", "color", "markers"
+//   Shape       all but "format" (of 7)
+//   Slicer      "id", "table", "column", "caption", "anchor", "columns" (of 14)
+//   PivotTable  none: any object or array is a report with its defaults
 
 void json_write(core::JsonWriter& w, AnchorMode mode);
 void json_write(core::JsonWriter& w, const Anchor& anchor);

@@ -97,6 +97,33 @@ JsonResult<void> read_record(JsonIn& in, std::string_view name, std::span<const 
 JsonResult<void> read_tuple_record(JsonIn& in, std::string_view name,
                                    std::span<const FieldRef> fields);
 
+// A non-owning reference to `JsonResult<void>(std::string_view key, JsonIn& in)`; the
+// callable must outlive it.
+class OtherKeyFn {
+ public:
+  template <class F>
+  requires(!std::same_as<std::remove_cvref_t<F>, OtherKeyFn> &&
+           std::is_invocable_r_v<JsonResult<void>, F&, std::string_view, JsonIn&>) OtherKeyFn(F&& f)
+  noexcept  // NOLINT: implicit on purpose
+      : obj_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* o, std::string_view key, JsonIn& in) -> JsonResult<void> {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(key, in);
+        }) {}
+  JsonResult<void> operator()(std::string_view key, JsonIn& in) const {
+    return call_(obj_, key, in);
+  }
+
+ private:
+  void* obj_;
+  JsonResult<void> (*call_)(void*, std::string_view, JsonIn&);
+};
+
+// `read_record`, except that a key no field declares is handed to `other` with the input at
+// its value, which `other` must read whole: for records kept as the text they were read from,
+// where members this program does not know yet must survive.
+JsonResult<void> read_record_keeping_others(JsonIn& in, std::string_view name,
+                                            std::span<const FieldRef> fields, OtherKeyFn other);
+
 template <class... F>
 JsonResult<void> read_record(JsonIn& in, std::string_view name, Field<F>... fields) {
   const FieldRef refs[] = {FieldRef{fields.key, core::JsonReadFn(fields.read), fields.presence}...};
