@@ -78,6 +78,10 @@ JsonResult<JsonType> kept_kind(JsonIn& in, std::string_view name) {
 
 }  // namespace
 
+std::string tuple_expected(std::size_t n) {
+  return "a tuple of size " + std::to_string(n);
+}
+
 JsonResult<void> read_kept_value(JsonIn& in, std::string& out) {
   std::string text;
   core::JsonWriter w(text);

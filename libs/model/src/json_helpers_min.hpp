@@ -16,23 +16,38 @@
 
 namespace tabrix::model::json_min {
 
-inline constexpr std::string_view kPair = "a tuple of size 2";
+// "a tuple of size {n}", the expectation of a fixed group of values.
+std::string tuple_expected(std::size_t n);
+
+// [a, b, ...]: exactly as many elements as there are items, each read into its item in order.
+template <class... T>
+JsonResult<void> read_tuple(JsonIn& in, T&... items) {
+  constexpr std::size_t n = sizeof...(T);
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, tuple_expected(n)));
+  if (auto r = in.begin_array(); !r) return r;
+  std::size_t i = 0;
+  JsonResult<void> r;
+  const auto one = [&](auto& item) {
+    auto more = in.next_element();
+    if (!more)
+      r = std::unexpected(std::move(more.error()));
+    else if (!*more)
+      r = std::unexpected(core::json_invalid_length(i, tuple_expected(n)));
+    else
+      r = read_into(in, item);
+    ++i;
+    return r.has_value();
+  };
+  if (!(one(items) && ...)) return r;
+  return in.finish_array(n);
+}
 
 // [first, second]: exactly two elements.
 template <class A, class B>
 JsonResult<void> read_pair(JsonIn& in, std::pair<A, B>& out) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kPair));
-  if (auto r = in.begin_array(); !r) return r;
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto more = in.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return std::unexpected(core::json_invalid_length(i, kPair));
-    auto r = i == 0 ? read_into(in, out.first) : read_into(in, out.second);
-    if (!r) return r;
-  }
-  return in.finish_array(2);
+  return read_tuple(in, out.first, out.second);
 }
 
 // Null for none, else the pair.

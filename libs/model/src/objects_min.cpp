@@ -38,6 +38,11 @@ bool operator==(const Model3d& a, const Model3d& b) noexcept {
          bytes_equal(a.poster, b.poster);
 }
 
+bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preserved>& b) noexcept {
+  if (!a || !b) return !a && !b;
+  return a.same(b) || *a == *b;
+}
+
 bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept {
   return a.name == b.name && a.content_type == b.content_type && a.rels == b.rels &&
          bytes_equal(a.data, b.data);

@@ -1,8 +1,12 @@
 #include "tabrix/model/record_readers.hpp"
 
 #include <algorithm>
+#include <map>
 #include <span>
+#include <string>
+#include <utility>
 
+#include "json_helpers_min.hpp"
 #include "tabrix/formula/expr_json.hpp"
 #include "tabrix/model/base64.hpp"
 #include "tabrix/model/color_json.hpp"
@@ -264,6 +268,102 @@ JsonResult<void> json_read(JsonIn& in, CellEntry& out) {
   return read_tuple_record(in, "CellEntry", required_field("at", out.at),
                            field_with("cell", Presence::Required, cell),
                            field_with("tree", Presence::Optional, tree));
+}
+
+// --- Sheet extras of the snapshot stream ----------------------------------------------------
+
+bool operator==(const SheetExtra& a, const SheetExtra& b) noexcept {
+  return a.file_id == b.file_id && a.chart_sheet_attrs == b.chart_sheet_attrs &&
+         a.spill_ranges == b.spill_ranges && a.models == b.models &&
+         preserved_equal(a.preserved, b.preserved);
+}
+
+namespace {
+
+// An object keyed by text, each value read by `read_value(in, value)`. A key given twice
+// keeps its last value, as a map does.
+template <class V, class F>
+JsonResult<void> read_text_map(JsonIn& in, std::map<std::string, V>& out, F read_value) {
+  auto t = in.peek();
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (*t != JsonType::Object) return std::unexpected(core::json_invalid_type(in, "a map"));
+  if (auto r = in.begin_object(); !r) return r;
+  std::map<std::string, V> items;
+  for (;;) {
+    auto key = in.next_key();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) break;
+    std::string name(**key);
+    V value{};
+    if (auto r = read_value(in, value); !r) return r;
+    items.insert_or_assign(std::move(name), std::move(value));
+  }
+  out = std::move(items);
+  return {};
+}
+
+JsonResult<void> read_attributes(JsonIn& in, std::map<std::string, std::string>& out) {
+  return read_text_map(in, out, [](JsonIn& in, std::string& v) { return read_into(in, v); });
+}
+
+}  // namespace
+
+void json_write(core::JsonWriter& w, const ModelParts& model) {
+  w.begin_array();
+  w.integer(model.id);
+  json_write(w, model.rels);
+  json_write(w, model.parts);
+  w.end_array();
+}
+JsonResult<void> json_read(JsonIn& in, ModelParts& out) {
+  out = ModelParts{};
+  return json_min::read_tuple(in, out.id, out.rels, out.parts);
+}
+
+void json_write(core::JsonWriter& w, const SheetExtra& extra) {
+  w.begin_object();
+  w.field("file_id", extra.file_id);
+  w.key("preserved");
+  if (extra.preserved)
+    json_write(w, *extra.preserved);
+  else
+    w.null();
+  w.key("chart_sheet_attrs");
+  w.begin_object();
+  for (const auto& [element, attributes] : extra.chart_sheet_attrs) {
+    w.key(element);
+    w.begin_object();
+    for (const auto& [name, value] : attributes) w.field(name, value);
+    w.end_object();
+  }
+  w.end_object();
+  w.key("spill_ranges");
+  w.begin_array();
+  for (const auto& spill : extra.spill_ranges) json_min::write_pair(w, spill);
+  w.end_array();
+  w.field("models", extra.models);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, SheetExtra& out) {
+  out = SheetExtra{};
+  auto attrs = [&out](JsonIn& in) {
+    return read_text_map(in, out.chart_sheet_attrs, read_attributes);
+  };
+  auto spills = [&out](JsonIn& in) -> JsonResult<void> {
+    out.spill_ranges.clear();
+    return read_list(in, [&out](JsonIn& in) -> JsonResult<void> {
+      std::pair<core::CellRef, core::RangeRef> spill;
+      if (auto r = json_min::read_pair(in, spill); !r) return r;
+      if (!spill.first.in_grid()) return std::unexpected(std::string("Invalid spilled cell"));
+      out.spill_ranges.push_back(spill);
+      return {};
+    });
+  };
+  return read_record(in, "SheetExtra", defaulted_field("file_id", out.file_id),
+                     optional_field("preserved", out.preserved),
+                     field_with("chart_sheet_attrs", Presence::Required, attrs),
+                     field_with("spill_ranges", Presence::Required, spills),
+                     required_field("models", out.models));
 }
 
 // --- Kept differential formats -------------------------------------------------------------

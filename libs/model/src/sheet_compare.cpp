@@ -16,11 +16,6 @@ bool pictures_equal(const core::CellMap<core::Shared<CellPicture>>& a,
   return true;
 }
 
-bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preserved>& b) {
-  if (!a || !b) return !a && !b;
-  return a.same(b) || *a == *b;
-}
-
 }  // namespace
 
 namespace {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kVisibility = {"Visible", "Hidden", "VeryHidden"};
 constexpr std::array<std::string_view, 3> kViewModes = {"normal", "pageLayout", "pageBreakPreview"};
-constexpr std::string_view kTriple = "a tuple of size 3";
 
 // A NaN or an infinity has no JSON number, and null does not read back where a number is
 // required: one such size would make the whole stored sheet unreadable. It is written as the
@@ -102,21 +101,8 @@ JsonResult<void> read_source_width(JsonIn& in, std::optional<SourceColWidth>& ou
     out.reset();
     return {};
   }
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kTriple));
-  if (auto r = in.begin_array(); !r) return r;
   SourceColWidth s;
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto more = in.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return std::unexpected(core::json_invalid_length(i, kTriple));
-    auto r = i == 0   ? read_into(in, s.pixels)
-             : i == 1 ? read_into(in, s.base_width)
-                      : read_into(in, s.default_width);
-    if (!r) return r;
-  }
-  if (auto r = in.finish_array(3); !r) return r;
+  if (auto r = json_min::read_tuple(in, s.pixels, s.base_width, s.default_width); !r) return r;
   out = s;
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,104 @@ void expect_refusals(std::span<const Refusal> cases) {
     const std::string error = error_of<T>(c.json);
     EXPECT_TRUE(error.starts_with(c.message + " at line ")) << c.json << "\n  gave: " << error;
   }
+}
+
+// --- Sheet extras of the snapshot stream --------------------------------------------------------
+
+constexpr std::string_view kBareExtra = R"({"chart_sheet_attrs":{},"spill_ranges":[],"models":[]})";
+
+TEST(SheetExtraRecord, CarriesWhatTheSheetFormLeavesOut) {
+  const PreservedRel rel{"rId1", "http://x/model3d", "../media/model1.glb", false};
+  SheetExtra extra;
+  extra.file_id = 7;
+  extra.preserved = Shared<Preserved>::make(Preserved{{rel}, {}, {}});
+  extra.chart_sheet_attrs["sheetPr"]["codeName"] = "Chart1";
+  extra.chart_sheet_attrs["sheetView"] = {};
+  extra.spill_ranges = {{{0, 0}, {{0, 0}, {2, 0}}},
+                        {{core::kLastRow, core::kLastCol},
+                         {{core::kLastRow, core::kLastCol}, {core::kLastRow, core::kLastCol}}}};
+  extra.models = {ModelParts{5,
+                             {rel},
+                             {PreservedPart{"xl/media/model1.glb",
+                                            "model/gltf-binary",
+                                            SharedBytes::make(std::vector<std::uint8_t>{1, 2, 3}),
+                                            {}}}}};
+  const std::string text = to_json(extra);
+  EXPECT_TRUE(text.starts_with(R"({"file_id":7,"preserved":{)")) << text;
+  EXPECT_NE(text.find(R"("chart_sheet_attrs":{"sheetPr":{"codeName":"Chart1"},"sheetView":{}},)"
+                      R"("spill_ranges":[[{"row":0,"col":0},)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"("models":[[5,[{"id":"rId1",)"), std::string::npos) << text;
+
+  auto back = record_from_text<SheetExtra>(text);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, extra);
+  EXPECT_FALSE(back->preserved.same(extra.preserved));
+  auto from_tree = record_from_tree<SheetExtra>(nlohmann::json::parse(text));
+  ASSERT_TRUE(from_tree) << from_tree.error();
+  EXPECT_EQ(*from_tree, extra);
+
+  // The positional form, in key order.
+  auto tree = nlohmann::ordered_json::parse(text);
+  std::string positional = "[";
+  for (const auto& [key, value] : tree.items()) positional += value.dump() + ",";
+  positional.back() = ']';
+  auto from_array = record_from_text<SheetExtra>(positional);
+  ASSERT_TRUE(from_array) << from_array.error();
+  EXPECT_EQ(*from_array, extra);
+
+  // Only the three lists are needed; a repeated attribute keeps its last value.
+  auto bare = record_from_text<SheetExtra>(kBareExtra);
+  ASSERT_TRUE(bare) << bare.error();
+  EXPECT_EQ(*bare, SheetExtra{});
+  EXPECT_EQ(to_json(*bare),
+            R"({"file_id":0,"preserved":null,"chart_sheet_attrs":{},"spill_ranges":[],)"
+            R"("models":[]})");
+  auto repeated = record_from_text<SheetExtra>(
+      R"({"chart_sheet_attrs":{"sheetPr":{"a":"1","a":"2"}},"spill_ranges":[],"models":[]})");
+  ASSERT_TRUE(repeated) << repeated.error();
+  EXPECT_EQ(repeated->chart_sheet_attrs.at("sheetPr").at("a"), "2");
+}
+
+TEST(SheetExtraRecord, Refusals) {
+  auto with = [](std::string_view key, std::string_view value) {
+    std::string text(kBareExtra);
+    const std::string member = "\"" + std::string(key) + "\":";
+    const std::size_t at = text.find(member);
+    if (at == std::string::npos) return "{" + member + std::string(value) + "," + text.substr(1);
+    const std::size_t from = at + member.size();
+    const std::size_t to = text.find_first_of(",}", text.find_first_of("}]", from) + 1);
+    return text.replace(from, to - from, value);
+  };
+  const std::string range = R"({"start":{"row":0,"col":0},"end":{"row":0,"col":0}})";
+  const Refusal cases[] = {
+      {"{}", "missing field `chart_sheet_attrs`"},
+      {R"({"models":[],"chart_sheet_attrs":{}})", "missing field `spill_ranges`"},
+      {R"({"chart_sheet_attrs":{},"spill_ranges":[]})", "missing field `models`"},
+      {with("file_id", "-1"), "invalid value: integer `-1`, expected u32"},
+      {with("models", "[],\"models\":[]"), "duplicate field `models`"},
+      {with("chart_sheet_attrs", "[]"), "invalid type: sequence, expected a map"},
+      {with("chart_sheet_attrs", R"({"sheetPr":{"codeName":1}})"),
+       "invalid type: integer `1`, expected a string"},
+      {with("spill_ranges", "null"), "invalid type: null, expected a sequence"},
+      // Anchors and ranges outside the grid.
+      {with("spill_ranges", R"([[{"row":1048576,"col":0},)" + range + "]]"),
+       "Invalid spilled cell"},
+      {with("spill_ranges", R"([[{"row":0,"col":16384},)" + range + "]]"), "Invalid spilled cell"},
+      {with("spill_ranges",
+            R"([[{"row":0,"col":0},{"start":{"row":0,"col":0},"end":{"row":1048576,"col":0}}]])"),
+       "Invalid range: corners must be ordered and within the worksheet"},
+      {with("spill_ranges", R"([[{"row":0,"col":0}]])"),
+       "invalid length 1, expected a tuple of size 2"},
+      {with("models", "[[1,[]]]"), "invalid length 2, expected a tuple of size 3"},
+      {with("models", "[[1,[],[],[]]]"), "trailing characters"},
+      {with("models", R"([[1,[{"id":"rId1"}],[]]])"), "missing field `rel_type`"},
+      {with("preserved", "{}"), "missing field `package_rels`"},
+      {"[]", "invalid length 1, expected struct SheetExtra with 5 elements"},
+      {"5", "invalid type: integer `5`, expected struct SheetExtra"},
+  };
+  expect_refusals<SheetExtra>(cases);
 }
 
 // --- Pictures ------------------------------------------------------------------------------

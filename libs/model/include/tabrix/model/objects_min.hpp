@@ -199,6 +199,10 @@ struct Preserved {
   friend bool operator==(const Preserved&, const Preserved&) = default;
 };
 
+// Kept content held by a sheet or in transit with it: both none, one shared record, or two
+// records equal field by field.
+bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preserved>& b) noexcept;
+
 // --- JSON forms ---------------------------------------------------------------------------
 // Byte payloads are base64 text. Records kept as text are written back as read (compacted).
 // Their readers take an object or an array and hold the record's declared keys to the record

@@ -20,8 +20,11 @@
 //   OriginalDxf      "xml", "style", "fields"; all required
 //   GradientStop     "position", "color" required; "transparency" defaults to 0
 //   CellEntry        [cell, record, tree or null]: the positional form only
+//   SheetExtra       "file_id" (absent: 0), "preserved" (absent or null: none),
+//                    "chart_sheet_attrs", "spill_ranges", "models"; the last three required
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tabrix/core/addr.hpp"
@@ -29,13 +32,13 @@
 #include "tabrix/core/shared.hpp"
 #include "tabrix/formula/expr.hpp"
 #include "tabrix/model/cell.hpp"
+#include "tabrix/model/objects_min.hpp"
 #include "tabrix/model/pivot_dxf.hpp"
 #include "tabrix/model/shape_json.hpp"
+#include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
 
 namespace tabrix::model {
-
-struct Sheet;
 
 // One stored cell of a cell batch of the snapshot stream, with the parsed tree of its
 // formula so that the tree comes back as it was, whatever its text would parse to today.
@@ -48,6 +51,29 @@ struct CellEntry {
   static CellEntry of(core::CellRef at, const Cell& cell);
 };
 
+// The package content a 3D model kept from its source file: [id, relationships, parts].
+struct ModelParts {
+  std::uint32_t id = 0;
+  std::vector<PreservedRel> rels;
+  std::vector<PreservedPart> parts;
+
+  friend bool operator==(const ModelParts&, const ModelParts&) = default;
+};
+
+// What the snapshot stream carries of a sheet beside its JSON form: the sheet's in-memory
+// fields (its spilled values travel in records of their own) and its 3D models' kept parts.
+// Every anchor and range lies inside the grid: reading refuses one outside it.
+struct SheetExtra {
+  std::uint32_t file_id = 0;
+  core::Shared<Preserved> preserved;  // empty: none
+  ChartSheetAttrs chart_sheet_attrs;
+  std::vector<std::pair<core::CellRef, core::RangeRef>> spill_ranges;  // anchor, covered range
+  std::vector<ModelParts> models;  // in the order of the sheet's 3D models
+
+  // Kept content by `preserved_equal`, everything else field by field.
+  friend bool operator==(const SheetExtra& a, const SheetExtra& b) noexcept;
+};
+
 void json_write(core::JsonWriter& w, const XlsxCellSource& cell);
 void json_write(core::JsonWriter& w, const XlsxSheetSource& sheet);
 void json_write(core::JsonWriter& w, const XlsxSource& source);
@@ -56,6 +82,9 @@ void json_write(core::JsonWriter& w, const PhoneticRun& run);
 void json_write(core::JsonWriter& w, const PhoneticProps& props);
 void json_write(core::JsonWriter& w, const PhoneticString& text);
 void json_write(core::JsonWriter& w, const CellEntry& entry);
+void json_write(core::JsonWriter& w, const ModelParts& model);
+// All five keys, in declared order; no kept content is written as null.
+void json_write(core::JsonWriter& w, const SheetExtra& extra);
 
 core::JsonResult<void> json_read(core::JsonIn& in, XlsxCellSource& out);
 core::JsonResult<void> json_read(core::JsonIn& in, XlsxSheetSource& out);
@@ -68,6 +97,10 @@ core::JsonResult<void> json_read(core::JsonIn& in, PhoneticString& out);
 // (`core::kJsonNoDepthLimit`): the tree reader never recurses along a tree. The cell keeps
 // the general limit whatever the input allows, since its value reader does recurse.
 core::JsonResult<void> json_read(core::JsonIn& in, CellEntry& out);
+core::JsonResult<void> json_read(core::JsonIn& in, ModelParts& out);
+// A spill anchor outside the grid fails with "Invalid spilled cell", a range outside it as
+// every range does. A chart-sheet attribute given twice keeps its last value.
+core::JsonResult<void> json_read(core::JsonIn& in, SheetExtra& out);
 
 // A workbook's "sheets": every sheet in a new shared block of its own, its cell store rebuilt
 // as it is read. Cells outside the grid are dropped and added to `dropped_cells` for the
