@@ -121,5 +121,29 @@ TEST(LambdaBudget, RecursionThroughANameEndsWithoutCrashing) {
             Value::number(500500));
 }
 
+TEST(LambdaBudget, ComputedCriteriaSpendTheSameBudget) {
+  model::Workbook wb;
+  model::Sheet* s = wb.sheet_mut(0);
+  s->set_value(0, 0, Value::text("Name"));
+  s->set_value(0, 1, Value::text("Amount"));
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    s->set_value(r, 0, Value::text(std::string(1, static_cast<char>('a' + r))));
+    s->set_value(r, 1, Value::number(r));
+  }
+  s->set_value(0, 3, Value::text("Big"));
+  auto f = core::Shared<model::Formula>::make(model::Formula::make("=LAMBDA(x,x>1)(Amount)"));
+  // Its value as computed for the first record (1 > 1).
+  s->set_cell(1, 3, model::Cell(Value::boolean(false), std::move(f)));
+  WorkbookHost host(wb);
+  Evaluator ev(host, 0, 9, 9);
+  ev.lambda_budget = 100;
+  // One lambda call per record: 2 + 3 pass.
+  EXPECT_EQ(eval_in(ev, "=DSUM(A1:B4,2,D1:D2)"), Value::number(5));
+  EXPECT_EQ(ev.lambda_budget, 97u);
+  // With the budget gone the criterion is an error, which no record passes.
+  ev.lambda_budget = 0;
+  EXPECT_EQ(eval_in(ev, "=DSUM(A1:B4,2,D1:D2)"), Value::number(0));
+}
+
 }  // namespace
 }  // namespace tabrix::calc
