@@ -67,21 +67,20 @@ Ev trim_area(Host& host, const Area& area, const Switches& s) {
   const core::RangeRef block = bound::clip_to_used(host, area);
   Extent e;
   NonemptyBounds bounds = host.range_nonempty_bounds(area.sheet, block);
-  switch (bounds.kind) {
-    case NonemptyBounds::Kind::NoneNonempty:
-      return Ev::error(CellError::Calc);
-    case NonemptyBounds::Kind::Bounds:
-      e.rmin = bounds.bounds.start.row - r.start.row;
-      e.rmax = bounds.bounds.end.row - r.start.row;
-      e.cmin = bounds.bounds.start.col - r.start.col;
-      e.cmax = bounds.bounds.end.col - r.start.col;
-      break;
-    case NonemptyBounds::Kind::Unknown: {
-      if (block.row_count() * block.col_count() > kMaxArrayCells) return Ev::error(CellError::Num);
-      e = scan(host.range_values(area.sheet, block), block.col_count());
-      if (!e.found()) return Ev::error(CellError::Calc);
-      break;
-    }
+  if (bounds.kind == NonemptyBounds::Kind::NoneNonempty) return Ev::error(CellError::Calc);
+  const core::RangeRef& b = bounds.bounds;
+  // Bounds that do not lie inside the block are not trusted: the cells are read instead.
+  if (bounds.kind == NonemptyBounds::Kind::Bounds && b.start.row >= block.start.row &&
+      b.start.col >= block.start.col && b.end.row <= block.end.row && b.end.col <= block.end.col &&
+      b.start.row <= b.end.row && b.start.col <= b.end.col) {
+    e.rmin = b.start.row - r.start.row;
+    e.rmax = b.end.row - r.start.row;
+    e.cmin = b.start.col - r.start.col;
+    e.cmax = b.end.col - r.start.col;
+  } else {
+    if (block.row_count() * block.col_count() > kMaxArrayCells) return Ev::error(CellError::Num);
+    e = scan(host.range_values(area.sheet, block), block.col_count());
+    if (!e.found()) return Ev::error(CellError::Calc);
   }
   // Leading trims move the first line; trailing trims the last one, which otherwise stays
   // the area's own (not the clipped block's).

@@ -86,10 +86,13 @@ TEST(TrimRange, TheHostsBoundsSpareTheCells) {
   EXPECT_EQ(eval_in(host, "=TRIMRANGE(A:D)"), Value::error(CellError::Calc));
   EXPECT_EQ(host.values_read, 0);
 
-  // A host that cannot tell is read instead.
+  // A host that cannot tell is read instead, and so is one whose bounds leave the block.
   host.answer = {};
   EXPECT_EQ(eval_in(host, "=ROWS(TRIMRANGE(A:D))"), Value::number(1));
   EXPECT_EQ(host.values_read, 1);
+  host.answer = {NonemptyBounds::Kind::Bounds, core::RangeRef{{0, 0}, {1048575, 0}}};
+  EXPECT_EQ(eval_in(host, "=CELL(\"address\",TRIMRANGE(A:D))"), Value::text("$D$1000"));
+  EXPECT_EQ(host.values_read, 2);
 }
 
 TEST(LambdaBudget, SpentCallsAreNotGivenBack) {
