@@ -160,7 +160,7 @@ Ev resolve_reference_text(Evaluator& ev, std::string_view text, bool accept_refs
   return out;
 }
 
-Ev index_fn(Evaluator& ev, Args a) {
+Ev index(Evaluator& ev, Args a) {
   if (a.empty() || a.size() > 4) return Ev::error(CellError::Value);
   Ev op = ev.eval(a[0]);
   std::optional<Value> row_v = position(ev, a, 1);
@@ -301,7 +301,7 @@ Ev xlookup(Evaluator& ev, Args a) {
 }
 
 constexpr Entry kEntries[] = {
-    {"INDEX", [](Evaluator& ev, std::string_view, Args a) { return index_fn(ev, a); }},
+    {"INDEX", [](Evaluator& ev, std::string_view, Args a) { return index(ev, a); }},
     {"OFFSET", [](Evaluator& ev, std::string_view, Args a) { return offset(ev, a); }},
     {"INDIRECT", [](Evaluator& ev, std::string_view, Args a) { return indirect(ev, a); }},
     {"XLOOKUP", [](Evaluator& ev, std::string_view, Args a) { return xlookup(ev, a); }},
