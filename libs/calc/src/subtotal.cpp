@@ -74,7 +74,15 @@ std::expected<std::vector<Item>, CellError> collect(Evaluator& ev, Args a, std::
 }
 
 std::vector<Value> read(Evaluator& ev, const std::vector<Item>& items, const Skips& skip) {
+  std::size_t most = 0;  // within the cell budget, so it cannot overflow
+  for (const Item& item : items) {
+    if (const Value* v = std::get_if<Value>(&item))
+      most += v->is_array() ? v->as_array().data().size() : 1;
+    else
+      most += std::get<Area>(item).range.row_count() * std::get<Area>(item).range.col_count();
+  }
   std::vector<Value> out;
+  out.reserve(most);
   const model::Workbook& wb = ev.host.workbook();
   for (const Item& item : items) {
     if (const Value* v = std::get_if<Value>(&item)) {
