@@ -68,6 +68,43 @@ void BM_CompareThroughHost(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareThroughHost)->Unit(benchmark::kMillisecond);
 
+// The same evaluations through a host that answers from the flat array: what the evaluator
+// itself costs, without the sheet's cell lookup.
+class FlatHost : public calc::Host {
+ public:
+  FlatHost(const model::Workbook& wb, const std::vector<double>& xs) : wb_(wb), xs_(xs) {}
+  const model::Workbook& workbook() const override { return wb_; }
+  Value cell_value(std::size_t, std::uint32_t row, std::uint32_t) override {
+    return Value::number(xs_[row]);
+  }
+  double now_serial() override { return 0; }
+  double random() override { return 0; }
+
+ private:
+  const model::Workbook& wb_;
+  const std::vector<double>& xs_;
+};
+
+void BM_CompareThroughFlatHost(benchmark::State& state) {
+  const model::Workbook wb;
+  std::vector<double> xs(kCells);
+  for (std::uint32_t r = 0; r < kCells; ++r) xs[r] = cell_number(r);
+  FlatHost host(wb, xs);
+  formula::Expr expr = *formula::parse_top("=A1>5");
+  auto& anchor = std::get<formula::RefKind::Cell>(
+                     expr.as<formula::Expr::Binary>().left->as<formula::Expr::Ref>().ref.kind)
+                     .anchor;
+  for (auto _ : state)
+    for (std::uint32_t r = 0; r < kCells; ++r) {
+      anchor.row = r;
+      Evaluator ev(host, 0, r, 1);
+      Value v = ev.value_root(expr);
+      benchmark::DoNotOptimize(v);
+    }
+  state.SetItemsProcessed(state.iterations() * kCells);
+}
+BENCHMARK(BM_CompareThroughFlatHost)->Unit(benchmark::kMillisecond);
+
 void sum_formula(benchmark::State& state, const char* text) {
   const model::Workbook wb = column_of(1000);
   calc::testing::WorkbookHost host(wb);
