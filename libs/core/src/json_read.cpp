@@ -881,19 +881,14 @@ std::optional<float> nearest_float(const JsonNumber& n) noexcept {
 
 }  // namespace
 
-JsonResult<float> read_json_finite_f32(JsonIn& in) {
+JsonResult<float> read_json_finite_f32(JsonIn& in, std::string_view member) {
   auto n = take_number(in, "f32");
   if (!n) return std::unexpected(std::move(n.error()));
   if (auto x = nearest_float(*n)) return *x;
-  return std::unexpected(json_invalid_value(describe_number(*n), "a finite f32"));
-}
-
-JsonResult<float> read_json_f32(JsonIn& in) {
-  auto n = take_number(in, "f32");
-  if (!n) return std::unexpected(std::move(n.error()));
-  if (auto x = nearest_float(*n)) return *x;
-  return n->f > 0 ? std::numeric_limits<float>::infinity()
-                  : -std::numeric_limits<float>::infinity();
+  if (member.empty())
+    return std::unexpected(json_invalid_value(describe_number(*n), "a finite f32"));
+  return std::unexpected(
+      json_invalid_value(describe_number(*n), fmt::format("a finite f32 in `{}`", member)));
 }
 
 JsonResult<bool> read_json_bool(JsonIn& in) {

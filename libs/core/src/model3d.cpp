@@ -1,7 +1,5 @@
 #include "tabrix/core/model3d.hpp"
 
-#include <fmt/format.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,29 +44,12 @@ JsonResult<std::array<T, 3>> read_triple(JsonIn& in, std::string_view not_array,
   return out;
 }
 
-// From halfway between the largest float and the next power of two on, a double rounds to
-// a float infinity.
-constexpr double kFloatOverflow = 0x1.ffffffp+127;
-
-// One coordinate or angle as the nearest float. An infinity has no JSON form, so a record
-// holding one could be opened but never saved again: a number beyond float's range is
-// refused where it stands, naming the member it was found in.
-JsonResult<float> read_finite_f32(JsonIn& in, std::string_view member) {
-  auto x = read_json_f64(in, "f32");
-  if (!x) return fail(std::move(x));
-  if (*x >= kFloatOverflow || *x <= -kFloatOverflow) {
-    JsonScalar found;
-    found.type = JsonType::Number;
-    found.number = JsonNumber::from_f64(*x);
-    return std::unexpected(
-        json_invalid_value(json_describe(found), fmt::format("a finite f32 in `{}`", member)));
-  }
-  return static_cast<float>(*x);
-}
-
+// A coordinate or an angle. An infinity has no JSON form, so a record holding one could be
+// opened but never saved again: a number beyond float's range is refused where it stands,
+// naming the member whose list it was found in.
 JsonResult<std::array<float, 3>> read_f32_triple(JsonIn& in, std::string_view member) {
   return read_triple<float>(in, kTriple, kTriple,
-                            [member](JsonIn& in) { return read_finite_f32(in, member); });
+                            [member](JsonIn& in) { return read_json_finite_f32(in, member); });
 }
 
 JsonResult<std::array<std::uint32_t, 3>> read_u32_triple(JsonIn& in) {

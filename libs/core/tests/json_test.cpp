@@ -537,11 +537,10 @@ TEST(JsonPrimitiveReaders, NumbersAreCheckedAgainstTheirType) {
 
 TEST(JsonPrimitiveReaders, FloatsRoundToTheNearestAndNeverToAnInfinity) {
   constexpr float kMax = std::numeric_limits<float>::max();
-  constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     const char* text;
     const char* refused;  // by a record's float; null: read as `value`
-    float value;          // also what the 3D model's reader makes of it
+    float value;
   };
   const Case cases[] = {
       {"0.1", nullptr, 0.1f},
@@ -554,11 +553,11 @@ TEST(JsonPrimitiveReaders, FloatsRoundToTheNearestAndNeverToAnInfinity) {
       {"3.4028235677973366e38",
        "invalid value: floating point `3.4028235677973366e+38`, expected a finite f32 at line 1 "
        "column 21",
-       kInf},
+       0},
       {"1e39", "invalid value: floating point `1e+39`, expected a finite f32 at line 1 column 4",
-       kInf},
+       0},
       {"-1e300",
-       "invalid value: floating point `-1e+300`, expected a finite f32 at line 1 column 6", -kInf},
+       "invalid value: floating point `-1e+300`, expected a finite f32 at line 1 column 6", 0},
   };
   for (const Case& c : cases) {
     auto record = from_json_text<float>(c.text);
@@ -569,11 +568,12 @@ TEST(JsonPrimitiveReaders, FloatsRoundToTheNearestAndNeverToAnInfinity) {
       ASSERT_TRUE(record) << c.text << ": " << record.error();
       EXPECT_EQ(*record, c.value) << c.text;
     }
-    auto nearest = json_from_text(c.text, read_json_f32);
-    ASSERT_TRUE(nearest) << c.text;
-    EXPECT_EQ(*nearest, c.value) << c.text;
   }
-  EXPECT_EQ(json_from_text("null", read_json_finite_f32).error(),
+  const auto in_rotation = [](JsonIn& in) { return read_json_finite_f32(in, "rotation"); };
+  EXPECT_EQ(json_from_text("-1e39", in_rotation).error(),
+            "invalid value: floating point `-1e+39`, expected a finite f32 in `rotation` at line 1 "
+            "column 5");
+  EXPECT_EQ(json_from_text("null", in_rotation).error(),
             "invalid type: null, expected f32 at line 1 column 4");
 }
 

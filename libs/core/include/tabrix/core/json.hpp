@@ -348,13 +348,11 @@ JsonResult<std::int64_t> read_json_signed(JsonIn& in, std::int64_t min, std::int
 // Any JSON number; integers become the nearest double.
 JsonResult<double> read_json_f64(JsonIn& in, std::string_view expected = "f64");
 // Any JSON number, rounded to the nearest float. A record never holds an infinity (no
-// writer has a form for one), so a magnitude beyond float's range is refused:
-// "invalid value: floating point `1e+39`, expected a finite f32". `json_read` of a float
-// reads this way.
-JsonResult<float> read_json_finite_f32(JsonIn& in);
-// The same rounding, but a magnitude beyond float's range becomes an infinity, for readers
-// whose own checks refuse it afterwards in their own words (the 3D model's rotation).
-JsonResult<float> read_json_f32(JsonIn& in);
+// writer has a form for one), so a magnitude beyond float's range is refused where it is
+// read: "invalid value: floating point `1e+39`, expected a finite f32", followed by
+// " in `{member}`" when the caller names the member, for records whose numbers stand in
+// nameless lists. `json_read` of a float reads this way.
+JsonResult<float> read_json_finite_f32(JsonIn& in, std::string_view member = {});
 JsonResult<bool> read_json_bool(JsonIn& in);
 // The view is valid until the next call on `in`.
 JsonResult<std::string_view> read_json_str(JsonIn& in, std::string_view expected = "a string");
