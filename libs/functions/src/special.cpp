@@ -161,6 +161,22 @@ double lentz_step(double an, double bn, double& c, double& d) {
   return d * c;
 }
 
+// Whether a continued fraction that ran to its cap ended with a step of a few units in the
+// last place: it has then converged as far as doubles allow, only no step landed exactly on
+// 1 (the tolerances ask for that), as happens when the partial denominators stop growing
+// in floating point. A fraction that is still on its way moves by far more per step.
+bool stalled(double delta) {
+  return std::fabs(delta - 1.0) <= 1e-15;
+}
+
+// s·(u − ln(1 + u)) at u = t/s, for t > −s: the deviance of a count s against s + t. A tiny
+// s can put u beyond the doubles, where the term is t − s·ln(t/s).
+double scaled_deficit(double s, double t) {
+  const double u = t / s;
+  if (std::isfinite(u)) return s * log1p_deficit(u);
+  return t - s * (std::log(t) - std::log(s));
+}
+
 // Σ x^n/(a(a+1)…(a+n)), whose product with the prefactor is P(a, x); used where x < a + 1.
 Expansion gamma_series(double a, double x) {
   double term = 1.0 / a;
@@ -182,14 +198,15 @@ Expansion gamma_fraction(double a, double x) {
   double c = kInvFpmin;
   double d = 1.0 / b;
   double h = d;
+  double delta = 0.0;
   for (int i = 1; i <= kFractionCap; ++i) {
     const double an = -i * (i - a);
     b += 2.0;
-    const double delta = lentz_step(an, b, c, d);
+    delta = lentz_step(an, b, c, d);
     h *= delta;
     if (std::fabs(delta - 1.0) < 1e-17) return {h, true};
   }
-  return {h, false};
+  return {h, stalled(delta)};
 }
 
 // Taylor coefficients in η of Temme's c0, c1 and c2 (the expansion of the incomplete gamma
@@ -285,14 +302,15 @@ Expansion beta_fraction(double a, double b, double x) {
   double d = 1.0 - qab * x / qap;
   d = std::fabs(d) < kFpmin ? kInvFpmin : 1.0 / d;
   double h = d;
+  double delta = 0.0;
   for (int m = 1; m <= kFractionCap; ++m) {
     const double m2 = 2.0 * m;
     h *= lentz_step(m * (b - m) * x / ((qam + m2) * (a + m2)), 1.0, c, d);
-    const double delta = lentz_step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), 1.0, c, d);
+    delta = lentz_step(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), 1.0, c, d);
     h *= delta;
     if (std::fabs(delta - 1.0) < 1e-16) return {h, true};
   }
-  return {h, false};
+  return {h, stalled(delta)};
 }
 
 // x·n − a, for x close to a/n with n = a + b, to nearly full relative precision: a plain
@@ -318,17 +336,20 @@ double beta_uniform(double x, double a, double b) {
   const double n = a + b;
   const double x0 = a / n;
   const double y0 = b / n;  // 1 − x0 without cancellation
-  const double d = offset_from_mean(x, a, b) / n;
-  // η²/(2d²)·2 = H(d) = Σ e_j·d^j, e_j = 2/(j + 2)·((−1)^j·x0^(−1−j) + y0^(−1−j)); then
-  // f = √H and (f − f(0))/η = (H − e_0)/(d·(f + f(0))·f).
+  const double offset = offset_from_mean(x, a, b);
+  const double d = offset / n;
+  // With d = x − x0: η²/d² = H(d) = Σ e_j·d^j, e_j = 2/(j + 2)·((−1)^j·x0^(−1−j) +
+  // y0^(−1−j)); then f = √H and (f − f(0))/η = (H − e_0)/(d·(f + f(0))·f).
   const double e0 = 1.0 / x0 + 1.0 / y0;
-  double excess;  // (H − e_0)/d
+  const double f0 = std::sqrt(e0);
   double half_eta2;
+  double u0;  // (f − f0)/η
   if (std::fabs(d) < 0.1 * std::fmin(x0, y0)) {
+    // Near the mean f − f0 is formed from the series of H − e_0, which has no cancellation.
     double px = 1.0 / (x0 * x0);
     double py = 1.0 / (y0 * y0);
     double dj = 1.0;
-    excess = 0.0;
+    double excess = 0.0;  // (H − e_0)/d
     for (int j = 1; j < 80; ++j) {
       const double weight = 2.0 / (j + 2) * dj;
       excess += weight * ((j % 2 == 0 ? px : -px) + py);
@@ -339,14 +360,19 @@ double beta_uniform(double x, double a, double b) {
       py /= y0;
       dj *= d;
     }
-    half_eta2 = d * d * (e0 + d * excess) / 2.0;
+    const double h = e0 + d * excess;
+    const double f = std::sqrt(h);
+    half_eta2 = d * d * h / 2.0;
+    u0 = excess / ((f + f0) * f);
   } else {
-    half_eta2 = x0 * log1p_deficit(d / x0) + y0 * log1p_deficit(-d / y0);
-    excess = (2.0 * half_eta2 / (d * d) - e0) / d;
+    // Far from it η is large and the difference harmless.
+    const double exponent = scaled_deficit(a, offset) + scaled_deficit(b, -offset);
+    // Beyond this both terms are below the smallest double.
+    if (exponent >= 800.0) return d < 0.0 ? 0.0 : 1.0;
+    half_eta2 = exponent / n;
+    const double eta = std::sqrt(2.0 * half_eta2);
+    u0 = (eta / std::fabs(d) - f0) / std::copysign(eta, d);
   }
-  const double f0 = std::sqrt(e0);
-  const double f = std::sqrt(e0 + d * excess);
-  const double u0 = excess / ((f + f0) * f);  // (f − f0)/η
   const double eta = std::copysign(std::sqrt(2.0 * half_eta2), d);
   const double r = std::exp(-n * half_eta2) / std::sqrt(kTwoPi * n) * (u0 / f0);
   return probability(erfc(-eta * std::sqrt(n / 2.0)) / 2.0 - r);
@@ -375,7 +401,7 @@ double beta_front(double x, double a, double b) {
   // −a·(u − ln(1 + u)) at u = D/a, −b·(u − ln(1 + u)) at u = −D/b, then
   // ½·ln(a·b/(2πn)) − δ(a) − δ(b) + δ(n).
   const double offset = offset_from_mean(x, a, b);
-  return std::exp(-a * log1p_deficit(offset / a) - b * log1p_deficit(-offset / b) +
+  return std::exp(-scaled_deficit(a, offset) - scaled_deficit(b, -offset) +
                   0.5 * (std::log(a) + std::log(b / n) - kLn2Pi) - stirling_remainder(a) -
                   stirling_remainder(b) + stirling_remainder(n));
 }

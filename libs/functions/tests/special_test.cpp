@@ -138,6 +138,15 @@ TEST(SpecialIncompleteGamma, LargeShapesNearTheMean) {
   }
 }
 
+TEST(SpecialIncompleteGamma, FractionsStalledAtRoundingHaveConverged) {
+  // Past 2^53 the partial denominators stop growing, so the steps of the continued fraction
+  // circle an ulp around 1 and never land on it: that is still the answer.
+  EXPECT_EQ(sp::reg_gamma_q(0.5, 6.9e19), 0.0);
+  EXPECT_EQ(sp::reg_gamma_p(0.5, 6.9e19), 1.0);
+  EXPECT_EQ(sp::norm_cdf(-1.2e10), 0.0);
+  EXPECT_EQ(sp::norm_cdf(1.2e10), 1.0);
+}
+
 TEST(SpecialIncompleteGamma, AgainstReference) {
   struct Case {
     double a, x, p, q;
@@ -251,6 +260,46 @@ TEST(SpecialIncompleteBeta, LargeShapesNearTheMean) {
         << "x = " << c.x << ", a = " << c.a << ", b = " << c.b;
     // The complement through the symmetry I_x(a, b) = 1 − I_(1−x)(b, a).
     EXPECT_NEAR(sp::reg_inc_beta(1.0 - c.x, c.b, c.a), 1.0 - c.want, 1e-15);
+  }
+}
+
+// Shapes and points from the smallest to the largest doubles; the points of each shape
+// around its mean by its standard deviation.
+const double kShapes[] = {1e-300, 1e-10, 0.5,  1,    10,   1e3,   1e5,  1e6,
+                          3e6,    1e8,   1e10, 1e15, 1e20, 1e100, 1e300};
+
+TEST(SpecialIncompleteGamma, AlwaysAProbabilityPair) {
+  for (double a : kShapes) {
+    const double s = std::sqrt(a);
+    for (double x :
+         {0.0, 1e-300, 1e-10, a / 2, a - 3 * s, a - s, a, a + 1, a + s, a + 3 * s, 2 * a, 1e300}) {
+      if (x < 0.0) continue;
+      const double p = sp::reg_gamma_p(a, x);
+      const double q = sp::reg_gamma_q(a, x);
+      EXPECT_TRUE(p >= 0.0 && p <= 1.0 && q >= 0.0 && q <= 1.0 && std::fabs(p + q - 1.0) < 1e-14)
+          << "a = " << a << ", x = " << x << ": P = " << p << ", Q = " << q;
+    }
+  }
+}
+
+TEST(SpecialIncompleteBeta, AProbabilityOrNaNForEveryShape) {
+  for (double a : kShapes) {
+    for (double b : kShapes) {
+      const double n = a + b;
+      const double mean = a / n;
+      const double sd = std::sqrt(mean * (b / n) / n);
+      for (double x : {1e-300, 1e-10, 0.1, mean - 3 * sd, mean - sd, mean, mean + sd, mean + 3 * sd,
+                       0.5, 0.9, 1 - 1e-16}) {
+        if (!(x > 0.0 && x < 1.0)) continue;
+        const double i = sp::reg_inc_beta(x, a, b);
+        EXPECT_TRUE(std::isnan(i) || (i >= 0.0 && i <= 1.0))
+            << "x = " << x << ", a = " << a << ", b = " << b << ": " << i;
+        // Up to shapes of 10^20 there is always an answer.
+        if (a <= 1e20 && b <= 1e20 && a >= 1e-10 && b >= 1e-10) {
+          EXPECT_FALSE(std::isnan(i)) << "x = " << x << ", a = " << a << ", b = " << b;
+        }
+      }
+    }
   }
 }
 
