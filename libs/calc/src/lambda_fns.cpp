@@ -5,7 +5,8 @@
 // copies are shallow (operands share their texts, arrays and lambdas).
 //
 // Every call goes through `Evaluator::call_lambda_values`, so the helpers share the
-// evaluator's limits: 140 lambda calls nested and 16,000,000 calls per evaluation.
+// evaluator's limits: 140 lambda calls nested and 16,000,000 calls per evaluation. Between
+// calls they stop with #VALUE! once the thread's work is cancelled.
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "bound_fns.hpp"
 #include "tabrix/calc/array.hpp"
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/formula/names.hpp"
 #include "tabrix/functions/registry.hpp"
 #include "tabrix/model/workbook.hpp"
@@ -154,6 +156,7 @@ Ev map(Evaluator& ev, Args a) {
   out.reserve(cells);
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < cols; ++c) {
+      if (core::cancelled()) return Ev::error(CellError::Value);
       std::vector<Ev> values;
       values.reserve(n);
       for (const Value& v : arrays) {
@@ -181,6 +184,7 @@ Ev reduce(Evaluator& ev, Args a, bool scan) {
   std::vector<Value> out;
   if (scan) out.reserve(arr.data().size());
   for (const Value& x : arr.data()) {
+    if (core::cancelled()) return Ev::error(CellError::Value);
     std::vector<Ev> values;
     values.emplace_back(std::move(acc));
     values.emplace_back(x);
@@ -206,6 +210,7 @@ Ev by_line(Evaluator& ev, Args a, bool columns) {
   std::vector<Value> out;
   out.reserve(lines);
   for (std::size_t i = 0; i < lines; ++i) {
+    if (core::cancelled()) return Ev::error(CellError::Value);
     std::vector<Value> slice;
     slice.reserve(across);
     for (std::size_t j = 0; j < across; ++j) slice.push_back(columns ? arr.at(j, i) : arr.at(i, j));
@@ -238,6 +243,7 @@ Ev makearray(Evaluator& ev, Args a) {
   out.reserve(nr * nc);
   for (std::size_t r = 0; r < nr; ++r) {
     for (std::size_t c = 0; c < nc; ++c) {
+      if (core::cancelled()) return Ev::error(CellError::Value);
       std::vector<Ev> values;
       values.emplace_back(Value::number(static_cast<double>(r + 1)));
       values.emplace_back(Value::number(static_cast<double>(c + 1)));

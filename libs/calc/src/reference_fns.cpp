@@ -10,6 +10,7 @@
 #include "bound_fns.hpp"
 #include "tabrix/calc/fn_ctx.hpp"
 #include "tabrix/calc/format.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/formula/parser.hpp"
 #include "tabrix/functions/lift.hpp"
 #include "tabrix/model/workbook.hpp"
@@ -127,6 +128,7 @@ Ev index_array(Evaluator& ev, const Ev& op, std::optional<Value> row_v, std::opt
   std::vector<Value> out;
   out.reserve(cells);
   for (std::size_t r = 0; r < rows; ++r) {
+    if (core::cancelled()) return Ev::error(CellError::Value);
     for (std::size_t c = 0; c < cols; ++c) {
       auto ri = index_int(broadcast_at(ra, r, c));
       auto ci = index_int(broadcast_at(ca, r, c));

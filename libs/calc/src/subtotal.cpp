@@ -12,6 +12,7 @@
 
 #include "bound_fns.hpp"
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/functions/aggregate.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
@@ -73,7 +74,8 @@ std::expected<std::vector<Item>, CellError> collect(Evaluator& ev, Args a, std::
   return items;
 }
 
-std::vector<Value> read(Evaluator& ev, const std::vector<Item>& items, const Skips& skip) {
+std::expected<std::vector<Value>, CellError> read(Evaluator& ev, const std::vector<Item>& items,
+                                                  const Skips& skip) {
   std::size_t most = 0;  // within the cell budget, so it cannot overflow
   for (const Item& item : items) {
     if (const Value* v = std::get_if<Value>(&item))
@@ -98,6 +100,7 @@ std::vector<Value> read(Evaluator& ev, const std::vector<Item>& items, const Ski
     const model::Sheet* sheet = wb.sheet(area.sheet);
     const core::RangeRef& r = area.range;
     for (std::uint32_t row = r.start.row; row <= r.end.row; ++row) {
+      if (core::cancelled()) return std::unexpected(CellError::Value);
       if (sheet) {
         if (skip.hidden && sheet->is_row_hidden(row)) continue;
         if (skip.filtered && sheet->is_row_filtered(row)) continue;
@@ -117,9 +120,10 @@ Ev run(Evaluator& ev, Args a, std::size_t first, std::size_t last, std::uint32_t
        const Skips& skip, const Value* k) {
   auto items = collect(ev, a, first, last);
   if (!items) return Ev::error(items.error());
-  std::vector<Value> values = read(ev, *items, skip);
+  auto values = read(ev, *items, skip);
+  if (!values) return Ev::error(values.error());
   namespace d = functions::stat::descriptive;
-  return k ? d::aggregate_values_k(kind, values, *k) : d::aggregate_values(kind, values);
+  return k ? d::aggregate_values_k(kind, *values, *k) : d::aggregate_values(kind, *values);
 }
 
 Ev subtotal(Evaluator& ev, Args a) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tabrix/calc/eval.hpp"
+#include "tabrix/core/task.hpp"
 #include "tabrix/formula/parser.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
@@ -146,6 +147,29 @@ TEST(LambdaBudget, ComputedCriteriaSpendTheSameBudget) {
   // With the budget gone the criterion is an error, which no record passes.
   ev.lambda_budget = 0;
   EXPECT_EQ(eval_in(ev, "=DSUM(A1:B4,2,D1:D2)"), Value::number(0));
+}
+
+TEST(Cancellation, LongBoundFunctionsStopWithValueError) {
+  model::Workbook wb;
+  wb.sheet_mut(0)->set_value(99, 0, Value::number(1));
+  WorkbookHost host(wb);
+  const core::Cancellation token;
+  token.cancel();
+  const char* cases[] = {
+      "=MAP({1,2},LAMBDA(x,x))",
+      "=REDUCE(0,{1,2},LAMBDA(a,b,a+b))",
+      "=SCAN(0,{1,2},LAMBDA(a,b,a+b))",
+      "=BYROW({1,2;3,4},LAMBDA(r,SUM(r)))",
+      "=MAKEARRAY(2,2,LAMBDA(r,c,r))",
+      "=INDEX(A1:A5,{1,2})",
+      "=SUBTOTAL(9,A:A)",
+      "=AGGREGATE(9,0,A1:A100)",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(token.run([&] { return eval_in(host, text); }), Value::error(CellError::Value));
+    EXPECT_NE(eval_in(host, text), Value::error(CellError::Value));  // not cancelled: computed
+  }
 }
 
 }  // namespace
