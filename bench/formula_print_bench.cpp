@@ -92,6 +92,42 @@ void BM_PrintR1C1(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintR1C1)->Unit(benchmark::kMillisecond);
 
+// Range operators between computed ends, INDEX(A:A,r):INDEX(C:C,r+9), and between a cell
+// and a cell on another sheet: the printer checks where each operator meets its
+// neighbours. Compare per formula with BM_PrintA1.
+void BM_PrintRangeOperators(benchmark::State& state) {
+  static const std::vector<Expr> all = [] {
+    std::vector<Expr> v;
+    v.reserve(kFormulas);
+    for (std::uint32_t i = 0; i < kFormulas; ++i) {
+      const std::uint32_t r = 10 + i;
+      auto whole = [](std::uint32_t col) {
+        return Expr::ref(Reference{SheetSel{}, RefKind::Cols{col, false, col, false}});
+      };
+      if (i % 2 == 0) {
+        v.push_back(Expr::binary(BinOp::Range,
+                                 Expr::call("INDEX", args({whole(0), Expr::number(r)})),
+                                 Expr::call("INDEX", args({whole(2), Expr::number(r + 9)}))));
+      } else {
+        v.push_back(Expr::call(
+            "SUM", args({Expr::binary(
+                       BinOp::Range, cell(r, 0),
+                       Expr::ref(Reference{SheetSel::named("Data"),
+                                           RefKind::Cell{Anchor{r + 9, 3, false, false}}}))})));
+      }
+    }
+    return v;
+  }();
+  for (auto _ : state) {
+    for (const Expr& e : all) {
+      std::string text = print(e);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * all.size());
+}
+BENCHMARK(BM_PrintRangeOperators)->Unit(benchmark::kMillisecond);
+
 // One row inserted above every formula: each one changes and is rewritten.
 void BM_InsertRowChangesAndAdjust(benchmark::State& state) {
   const auto& all = formulas();

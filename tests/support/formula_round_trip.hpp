@@ -85,8 +85,12 @@ struct Normal {
   bool join_texts = false;  // long texts as the file dialect splits them
 };
 
+// Stands for an error that a trim or spill printed bare, until the trim around it has
+// seen that its operand was not an error itself.
+constexpr std::string_view kBareError = "\x01 bare error";
+
 inline Expr normalised(Expr tree, Normal n) {
-  return std::move(tree).map([n](Expr e) -> Expr {
+  Expr marked = std::move(tree).map([n](Expr e) -> Expr {
     if (n.fifteen) {
       if (auto* x = e.get_if<Expr::Number>()) x->value = fifteen_digits(x->value);
       if (auto* a = e.get_if<Expr::Array>())
@@ -99,8 +103,11 @@ inline Expr normalised(Expr tree, Normal n) {
     }
     if (auto* u = e.get_if<Expr::Unary>()) {
       const bool error = u->operand && u->operand->is<Expr::Error>();
-      if (error && (u->op.is(UnOp::Kind::Trim) || u->op.is(UnOp::Kind::Spill)))
-        return std::move(*u->operand);
+      if (error && (u->op.is(UnOp::Kind::Trim) || u->op.is(UnOp::Kind::Spill))) {
+        std::vector<Expr> args;
+        args.push_back(std::move(*u->operand));
+        return Expr::call(std::string(kBareError), std::move(args));
+      }
       if (u->op.is(UnOp::Kind::Trim) && u->operand) {
         const double code = u->op.mode == TrimMode::Leading    ? 1
                             : u->op.mode == TrimMode::Trailing ? 2
@@ -112,6 +119,10 @@ inline Expr normalised(Expr tree, Normal n) {
         return Expr::call("TRIMRANGE", std::move(args));
       }
     }
+    return e;
+  });
+  return std::move(marked).map([](Expr e) -> Expr {
+    if (auto* c = e.get_if<Expr::Call>(); c && c->name == kBareError) return std::move(c->args[0]);
     return e;
   });
 }

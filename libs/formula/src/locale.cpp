@@ -89,7 +89,6 @@ class Normalizer {
         return call(e.as<Expr::Call>(), d);
       case Expr::Kind::Invoke: {
         auto& inv = e.as<Expr::Invoke>();
-        if (inv.callee && inv.callee->is<Expr::Name>()) edge_names_.insert(inv.callee.get());
         if (inv.callee) {
           if (auto r = node(*inv.callee, d); !r) return r;
         }
@@ -101,8 +100,8 @@ class Normalizer {
   }
 
  private:
-  // A name beside an intersection (A1 verdadero) or called as a function (verdadero(1))
-  // stays a name: a boolean there would print as text that reads back as something else.
+  // A name beside an intersection (A1 verdadero) stays a name: a boolean there would print
+  // as text that does not read back.
   bool at_edge(const Expr& e) const { return !edge_names_.empty() && edge_names_.contains(&e); }
 
   void keep_edges(const Expr::Binary& b) {
@@ -120,13 +119,9 @@ class Normalizer {
   static const Expr* edge_child(const Expr& e, bool head) {
     if (const auto* b = e.get_if<Expr::Binary>()) return head ? b->left.get() : b->right.get();
     if (const auto* inv = e.get_if<Expr::Invoke>()) return head ? inv->callee.get() : nullptr;
+    // A trim at the edge prints as TRIMRANGE(...) where its ends would not do.
     const auto* u = e.get_if<Expr::Unary>();
-    if (!u || !u->operand) return nullptr;
-    if (u->op.is(UnOp::Kind::Trim)) {
-      const auto* r = u->operand->get_if<Expr::Binary>();
-      return r ? (head ? r->left.get() : r->right.get()) : nullptr;
-    }
-    if (head && u->op.is(UnOp::Kind::Percent)) return u->operand.get();
+    if (head && u && u->operand && u->op.is(UnOp::Kind::Percent)) return u->operand.get();
     return nullptr;
   }
 

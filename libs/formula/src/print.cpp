@@ -314,21 +314,51 @@ bool lex_tokens(std::string_view text, std::vector<Token>& scratch, std::vector<
   return true;
 }
 
-// Whether `tail`, the operator spelled `spelled` and `head` read as the tokens of `tail`,
-// the operator and the tokens of `head`: no token runs across the operator.
-bool lexes_apart(std::string_view tail, std::string_view spelled, const Tok& op,
-                 std::string_view head) {
-  std::string joined;
-  joined.reserve(tail.size() + spelled.size() + head.size());
-  joined.append(tail).append(spelled).append(head);
-  std::vector<Token> scratch;
-  std::vector<Tok> want;
-  std::vector<Tok> got;
-  if (!lex_tokens(tail, scratch, want)) return false;
-  want.push_back(op);
-  if (!lex_tokens(head, scratch, want)) return false;
-  if (!lex_tokens(joined, scratch, got)) return false;
-  return want == got;
+// The tokens either side of an operator, lexed once, against which spellings of the
+// operator are tried: a spelling fits when `tail`, it and `head` read as the tokens of
+// `tail`, the operator and the tokens of `head`, no token running across the operator.
+class Boundary {
+ public:
+  Boundary(std::string_view tail, std::string_view head, const Tok& op) : tail_(tail), head_(head) {
+    lexed_ = lex_tokens(tail, scratch_, want_);
+    want_.push_back(op);
+    lexed_ = lexed_ && lex_tokens(head, scratch_, want_);
+  }
+
+  bool fits(std::string_view spelled) {
+    if (!lexed_) return false;
+    joined_.assign(tail_).append(spelled).append(head_);
+    got_.clear();
+    return lex_tokens(joined_, scratch_, got_) && got_ == want_;
+  }
+
+ private:
+  std::string_view tail_;
+  std::string_view head_;
+  bool lexed_ = false;
+  std::vector<Token> scratch_;
+  std::vector<Tok> want_;
+  std::vector<Tok> got_;
+  std::string joined_;
+};
+
+// Characters that can continue a word or a number; bytes of characters beyond ASCII
+// count, since letters of any script do.
+bool continues_token(char c) noexcept {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || utf8::is_ascii_alpha(b) || utf8::is_ascii_digit(b) || c == '$' || c == '.' ||
+         c == '?' || c == '\\' || c == '_';
+}
+
+// Whether the plain operator certainly fits without lexing: nothing on the left can run
+// into it, and what follows is what the operator needs after it.
+bool plainly_apart(std::string_view tail, std::string_view head,
+                   std::optional<TrimMode> mode) noexcept {
+  if (!tail.empty() && continues_token(tail.back())) return false;
+  const char first = head.empty() ? '\0' : head.front();
+  if (!mode || *mode == TrimMode::Leading) return first != '.';
+  const auto b = static_cast<unsigned char>(first);
+  return first == '$' || utf8::is_ascii_alpha(b) || utf8::is_ascii_digit(b);
 }
 
 bool is_range_binary(const Expr* e) noexcept {
@@ -367,6 +397,7 @@ class Printer {
   enum class Side : std::uint8_t {
     Range,  // a range or trim operator
     Space,  // the intersection operator
+    Other,  // a union operator or a postfix "%"
   };
 
   enum class TrimForm : std::uint8_t { Operand, Reference, Operator, Function };
@@ -423,19 +454,13 @@ class Printer {
   }
 
   // Before an intersection the operand must end in a reference, name, error, table part or
-  // ")": "@" over anything else takes SINGLE(...).
-  static bool ends_operand(const Expr* e) {
-    if (!e) return false;
-    switch (e->kind()) {
-      case Expr::Kind::Number:
-      case Expr::Kind::Text:
-      case Expr::Kind::Bool:
-      case Expr::Kind::Array:
-      case Expr::Kind::Missing:
-        return false;
-      default:
-        return true;
-    }
+  // ")": "@" over anything else (a number, whole rows ending in one) takes SINGLE(...).
+  bool at_ends_operand(const Expr& node, const Expr::Unary& u) {
+    if (!u.operand || at_as_call(node, u.operand.get())) return true;
+    const KeepEdges keep(*this);
+    std::string tail;
+    tail_text(*u.operand, tail, Side::Space);
+    return edge_is(tail, false);
   }
 
   TrimPlan trim_plan(const Expr& node, const Expr::Unary& u) {
@@ -452,11 +477,11 @@ class Printer {
     const auto& b = operand->as<Expr::Binary>();
     operator_ends(*b.left, *b.right, tail, head);
     const TrimMode m = u.op.mode;
-    const Tok op = Tok::make_trim(m);
+    if (plainly_apart("", head, m)) return {TrimForm::Operator};
+    Boundary boundary("", head, Tok::make_trim(m));
     const auto options = spellings(m);
-    if (lexes_apart("", options[0], op, head)) return {TrimForm::Operator};
-    if (options.size() > 2 && lexes_apart("", options[2], op, head))
-      return {TrimForm::Operator, true};
+    if (boundary.fits(options[0])) return {TrimForm::Operator};
+    if (options.size() > 2 && boundary.fits(options[2])) return {TrimForm::Operator, true};
     return {TrimForm::Function};
   }
 
@@ -492,18 +517,28 @@ class Printer {
     }
   }
 
-  // A LET variable is stored by its bare name; beside a range operator a name such as V
-  // would join the other end into a reference, so it is written in its stored spelling.
+  // A LET variable is stored by its bare name, which may read as something else: A1 as a
+  // cell, TRUE as a boolean, 1 as a number, and beside a range operator V as a column.
+  // Such a name is written in its stored spelling.
   void name(std::string& out, const Expr& e) const {
-    if (forced(e)) out += kLetPrefix;
+    if (forced(e) || (takes_let_prefix(&e) && misreads(e.as<Expr::Name>().name))) out += kLetPrefix;
     d_.name(out, e.as<Expr::Name>().name);
+  }
+
+  static bool misreads(std::string_view n) {
+    if (n.empty() || utf8::is_ascii_digit(static_cast<unsigned char>(n[0]))) return true;
+    if (n[0] == '.' && n.size() > 1 && utf8::is_ascii_digit(static_cast<unsigned char>(n[1])))
+      return true;
+    if (n == "TRUE" || n == "FALSE" || utf8::ascii_istarts_with(n, kLetPrefix)) return true;
+    const auto cell = core::parse_a1_prefix(n);
+    return cell && cell->rest.empty();
   }
 
   static constexpr std::string_view kLetPrefix = "_xleta.";
 
   static bool takes_let_prefix(const Expr* e) {
     const auto* n = e ? e->get_if<Expr::Name>() : nullptr;
-    if (!n || n->name.empty() || n->name.find('!') != std::string::npos) return false;
+    if (!n || n->name.find('!') != std::string::npos) return false;
     for (char c : n->name) {
       if (c >= 'a' && c <= 'z') return false;
     }
@@ -525,21 +560,38 @@ class Printer {
   }
 
   // The texts either side of a range or trim operator over `left` and `right`. Where the
-  // two would read as one reference, a LET variable among them takes its stored spelling.
+  // two would read as one reference, one of them changes its spelling: a LET variable
+  // takes its stored spelling, a spill its function, or the trim whose second end the
+  // tail is takes its function.
   void operator_ends(const Expr& left, const Expr& right, std::string& tail, std::string& head) {
+    const KeepEdges keep(*this);
     const Expr* tail_leaf = nullptr;
     const Expr* head_leaf = nullptr;
+    edge_trim_ = nullptr;
     tail_text(left, tail, Side::Range, &tail_leaf);
+    const Expr* tail_trim = edge_trim_;
+    edge_trim_ = nullptr;
+    edge_spill_ = nullptr;
     head_text(right, head, Side::Range, &head_leaf);
+    const Expr* head_spill = edge_spill_;
+    const Expr* head_trim = edge_trim_;
     if (!joins(tail, head)) return;
-    const Expr* named = takes_let_prefix(tail_leaf)   ? tail_leaf
-                        : takes_let_prefix(head_leaf) ? head_leaf
-                                                      : nullptr;
-    if (!named) return;
-    force(*named);
-    std::string& text = named == tail_leaf ? tail : head;
-    text.clear();
-    name(text, *named);
+    if (const Expr* named = takes_let_prefix(tail_leaf)   ? tail_leaf
+                            : takes_let_prefix(head_leaf) ? head_leaf
+                                                          : nullptr) {
+      force(*named);
+      std::string& text = named == tail_leaf ? tail : head;
+      text.clear();
+      name(text, *named);
+    } else if (head_spill || head_trim) {
+      force(head_spill ? *head_spill : *head_trim);
+      head.clear();
+      head_text(right, head, Side::Range);
+    } else if (tail_trim) {
+      force(*tail_trim);
+      tail.clear();
+      tail_text(left, tail, Side::Range);
+    }
   }
 
   void function_open(std::string& out, std::string_view name) const {
@@ -582,16 +634,24 @@ class Printer {
       if (side == Side::Space && u.op.is(UnOp::Kind::At)) force(node);
       if (open_unary(out, node, u).written) return;
       switch (u.op.kind) {
-        case UnOp::Kind::Percent:
         case UnOp::Kind::Spill:
+          edge_spill_ = &node;
+          [[fallthrough]];
+        case UnOp::Kind::Percent:
           cur = u.operand.get();
           continue;
         default:
           break;
       }
       if (side == Side::Range && is_range_binary(u.operand.get())) force(node);
+      // After an intersection or a union only operators that bind tighter than they do
+      // continue the operand, so a "%" inside the trim's first end would end it early.
+      if (side != Side::Range && is_range_binary(u.operand.get()) &&
+          percent_first(*u.operand->as<Expr::Binary>().left))
+        force(node);
+      const TrimForm form = trim_plan(node, u).form;
       edge_trim_ = &node;
-      switch (trim_plan(node, u).form) {
+      switch (form) {
         case TrimForm::Operand:
           cur = u.operand.get();
           continue;
@@ -608,18 +668,49 @@ class Printer {
     }
   }
 
+  // Walks made on the way by a walk along an edge leave its record of trims and spills as
+  // it was.
+  struct KeepEdges {
+    explicit KeepEdges(Printer& p) : p_(p), trim_(p.edge_trim_), spill_(p.edge_spill_) {}
+    ~KeepEdges() {
+      p_.edge_trim_ = trim_;
+      p_.edge_spill_ = spill_;
+    }
+    Printer& p_;
+    const Expr* trim_;
+    const Expr* spill_;
+  };
+
+  // Whether the text of an operand starts with an operand that carries a postfix "%".
+  static bool percent_first(const Expr& e) {
+    for (const Expr* cur = &e; cur;) {
+      if (const auto* b = cur->get_if<Expr::Binary>()) {
+        cur = b->left.get();
+      } else if (const auto* u = cur->get_if<Expr::Unary>()) {
+        if (u->op.is(UnOp::Kind::Percent)) return true;
+        const bool range = u->op.is(UnOp::Kind::Trim) && is_range_binary(u->operand.get());
+        cur = range ? u->operand->as<Expr::Binary>().left.get() : nullptr;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+
   // Settles the forms on the left edge of a right operand, as its operator will print it.
   void settle_right(const Expr::Binary& b) {
     if (!b.right) return;
+    const KeepEdges keep(*this);
     std::string scratch;
     if (b.op == BinOp::Range) head_text(*b.right, scratch, Side::Range);
     if (b.op == BinOp::Intersect) head_text(*b.right, scratch, Side::Space);
   }
 
-  // The end of an operand's text: a whole leaf, or ")" for anything that ends in a closing
-  // character, which ends its token whatever follows. Before a range operator "@" cannot
-  // come last (the operand after the operator would join its reference); before an
-  // intersection neither can a spill "#" (the space would not be read as an operator).
+  // The end of an operand's text: a whole leaf, or a stand-in of the same kind for anything
+  // that ends in a closing character (")", "}", "%"), which ends its token whatever follows. Before
+  // a range operator "@" cannot come last (the operand after the operator would join its
+  // reference); before an intersection neither can a spill "#" (the space would not be read as an
+  // operator).
   void tail_text(const Expr& e, std::string& out, Side side, const Expr** leaf = nullptr) {
     const Expr* cur = &e;
     while (cur) {
@@ -635,10 +726,10 @@ class Printer {
         case Expr::Kind::Paren:
         case Expr::Kind::Call:
         case Expr::Kind::Invoke:
-        case Expr::Kind::Array:
-        case Expr::Kind::Text:
-        case Expr::Kind::Struct:
           out += ')';
+          return;
+        case Expr::Kind::Array:
+          out += "{0}";
           return;
         default:
           if (leaf) *leaf = cur;
@@ -654,10 +745,18 @@ class Printer {
       switch (u.op.kind) {
         case UnOp::Kind::Neg:
         case UnOp::Kind::Plus:
+          // A sign reads all that binds tighter than it, the operator after the operand
+          // included; where a trim's second end carries one, the trim takes its function.
+          if (edge_trim_) {
+            force(*edge_trim_);
+            out += ')';
+            return;
+          }
           cur = u.operand.get();
           continue;
         case UnOp::Kind::At:
-          if (side == Side::Range || !ends_operand(u.operand.get())) force(node);
+          if (side == Side::Range || (side == Side::Space && !at_ends_operand(node, u)))
+            force(node);
           if (at_as_call(node, u.operand.get())) {
             out += ')';
             return;
@@ -665,7 +764,7 @@ class Printer {
           cur = u.operand.get();
           continue;
         case UnOp::Kind::Percent:
-          out += ')';
+          out += '%';
           return;
         case UnOp::Kind::Spill:
           if (u.operand && u.operand->is<Expr::Error>()) {
@@ -678,8 +777,9 @@ class Printer {
         case UnOp::Kind::Trim:
           break;
       }
+      const TrimForm form = trim_plan(node, u).form;
       edge_trim_ = &node;
-      switch (trim_plan(node, u).form) {
+      switch (form) {
         case TrimForm::Operand:
           cur = u.operand.get();
           continue;
@@ -706,10 +806,11 @@ class Printer {
     std::string tail;
     std::string head;
     operator_ends(left, right, tail, head);
-    const Tok op = mode ? Tok::make_trim(*mode) : Tok::of(TokKind::Colon);
     const auto options = spellings(mode);
+    if (!space_after && plainly_apart(tail, head, mode)) return options[0];
+    Boundary boundary(tail, head, mode ? Tok::make_trim(*mode) : Tok::of(TokKind::Colon));
     for (std::size_t i = space_after ? 2 : 0; i < options.size(); ++i) {
-      if (lexes_apart(tail, options[i], op, head)) return options[i];
+      if (boundary.fits(options[i])) return options[i];
     }
     return options.back();
   }
@@ -809,6 +910,13 @@ class Printer {
       settle_right(b);
       return spaced_operator(std::nullopt, *b.left, *b.right, false);
     }
+    if (b.op == BinOp::Union) {
+      std::string scratch;
+      edge_trim_ = nullptr;
+      tail_text(*b.left, scratch, Side::Other);
+      scratch.clear();
+      head_text(*b.right, scratch, Side::Other);
+    }
     if (b.op == BinOp::Intersect) {
       // The space is an operator only between an operand's end (a reference, name, error,
       // table part or ")") and an operand's start (the same, a sheet, a function or "(").
@@ -892,6 +1000,11 @@ class Printer {
     } else if (!opening.written) {
       switch (u.op.kind) {
         case UnOp::Kind::Percent:
+          if (operand) {
+            std::string scratch;
+            edge_trim_ = nullptr;
+            tail_text(*operand, scratch, Side::Other);
+          }
           stack_.literal("%");
           break;
         case UnOp::Kind::Spill:
@@ -951,7 +1064,8 @@ class Printer {
   std::uint32_t limit_ = 0;
   TaskStack stack_;
   std::unordered_set<const Expr*> forced_;
-  const Expr* edge_trim_ = nullptr;  // the last trim an edge walk passed
+  const Expr* edge_trim_ = nullptr;   // the last trim an edge walk passed
+  const Expr* edge_spill_ = nullptr;  // the last spill a walk along a head passed
 };
 
 }  // namespace

@@ -56,6 +56,15 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
       {"_xleta.v:x", "_xleta.V:x"},
       {"A1:_xleta.a2", "A1:_xleta.A2"},
       {"_xleta.v", "V"},
+      {"@_xleta.a1+_xleta.true", "@_xleta.A1+_xleta.TRUE"},
+      // Joined ends, a sign that would take the operator after it, an intersection after a
+      // number: the trim or "@" takes its function.
+      {"'a b'!B2:_TRO_LEADING(B5:A1)", "'a b'!B2:TRIMRANGE(B5:A1,1,1)"},
+      {"_TRO_LEADING(A1:-B1)%", "TRIMRANGE(A1:-B1,1,1)%"},
+      {"A1.:-B1", "A1.:-B1"},
+      {"SINGLE(1:5) A:C", "SINGLE(1:5) A:C"},
+      {"_TRO_ALL(1:5) Sheet1!A1", "TRIMRANGE(1:5,3,3) Sheet1!A1"},
+      {"SINGLE({1;2}) x", "SINGLE({1;2}) x"},
       {"_TRO_TRAILING(A1:(B1))", "TRIMRANGE(A1:(B1),2,2)"},
       {"x:_TRO_LEADING((y):z)", "x:TRIMRANGE((y):z,1,1)"},
       // A sheet name holding a bracket is quoted.
@@ -75,6 +84,29 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
     ASSERT_TRUE(tree) << c.formula << ": " << tree.error().message;
     EXPECT_EQ(print(*tree), c.printed) << c.formula;
     EXPECT_EQ(formula_round_trip_failure(*tree), "") << c.formula;
+  }
+}
+
+// Spanish input turns VERDADERO into TRUE, except where TRUE could not stand: beside an
+// intersection it stays the name typed.
+TEST(FormulaRoundTrip, SpanishBooleansStayNamesWhereTrueCannotStand) {
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"verdadero SUMA()", "verdadero SUM()"},
+      {"A1:B2 falso", "A1:B2 falso"},
+      {"SI(verdadero;1)", "IF(TRUE,1)"},
+      {"verdadero:x", "TRUE:x"},
+  };
+  for (const Case& c : cases) {
+    auto tree = parse_top(c.typed, true);
+    ASSERT_TRUE(tree) << c.typed << ": " << tree.error().message;
+    Bindings bindings;
+    ASSERT_TRUE(normalize(*tree, Direction::ToCanonical, nullptr, bindings, 0)) << c.typed;
+    EXPECT_EQ(print(*tree), c.stored) << c.typed;
+    EXPECT_EQ(formula_round_trip_failure(*tree), "") << c.typed;
   }
 }
 
@@ -263,6 +295,27 @@ class FormulaGen {
         "SUMA",
         "R",
         "C2",
+        "Gr\xc3\xb6\xc3\x9f"
+        "e",
+        "'It''s'!A1",
+        "'Jan:Mar 2'!A1",
+        "5",
+        "$5",
+        "A$1",
+        "1e308",
+        "#DIV/0!",
+        "\" a b \"",
+        "_xleta.a1",
+        "x1y",
+        "A1B",
+        "T[@Amt]",
+        "T[[#Headers],[#Data]]",
+        "Sales[Qty'[kg']]",
+        "(A1,B1)",
+        "{1;2}",
+        "'a''['!x",
+        "'[0]'!A1",
+        "Sheet1!_xleta.v",
     };
     out += kOperands[pick(std::size(kOperands))];
   }
