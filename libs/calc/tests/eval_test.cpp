@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cmath>
 #include <new>
 #include <string>
 
@@ -240,6 +241,47 @@ TEST(DirectAggregates, FoldThroughTheHostsCachedSums) {
   EXPECT_EQ(host.visits, 1);
   EXPECT_EQ(host.parts_asked, 2);
   EXPECT_EQ(host.sums_asked, 2);
+}
+
+}  // namespace
+}  // namespace tabrix::calc
+
+namespace tabrix::calc {
+namespace {
+
+class RecordingHost : public testing::WorkbookHost {
+ public:
+  using WorkbookHost::WorkbookHost;
+  Value cell_value(std::size_t sheet, std::uint32_t row, std::uint32_t col) override {
+    reads.push_back(core::CellRef{row, col}.a1());
+    return WorkbookHost::cell_value(sheet, row, col);
+  }
+  std::vector<std::string> reads;
+};
+
+TEST(Literals, NumbersThatAreNotFiniteAreNum) {
+  model::Workbook wb;
+  testing::WorkbookHost host(wb);
+  Evaluator ev(host, 0, 0, 0);
+  EXPECT_EQ(ev.value(Expr::number(INFINITY)), Value::error(CellError::Num));
+  EXPECT_EQ(ev.value(Expr::number(NAN)), Value::error(CellError::Num));
+  const Value zero = ev.value(Expr::number(-0.0));
+  ASSERT_TRUE(zero.is_number());
+  EXPECT_FALSE(std::signbit(zero.as_number()));
+  std::vector<std::vector<Expr>> rows(1);
+  rows[0].push_back(Expr::number(INFINITY));
+  EXPECT_EQ(ev.value(Expr(Expr::Array{std::move(rows)})),
+            Value::array(core::Array::scalar(Value::error(CellError::Num))));
+}
+
+TEST(Order, OperandsAreEvaluatedLeftToRight) {
+  model::Workbook wb;
+  RecordingHost host(wb);
+  eval_in(host, "=A1+A2*A3-A4&A5>A6");
+  EXPECT_EQ(host.reads, (std::vector<std::string>{"A1", "A2", "A3", "A4", "A5", "A6"}));
+  host.reads.clear();
+  eval_in(host, "=ABS(B1)+SUM(B2,B3)-(B4+B5)");
+  EXPECT_EQ(host.reads, (std::vector<std::string>{"B1", "B2", "B3", "B4", "B5"}));
 }
 
 }  // namespace
