@@ -1,0 +1,210 @@
+#include "tabrix/calc/parallel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <thread>
+
+#include "tabrix/calc/recalc.hpp"
+#include "tabrix/calc/thread.hpp"
+#include "tabrix/core/task.hpp"
+#include "tabrix/model/sheet.hpp"
+#include "tabrix/model/workbook.hpp"
+
+namespace tabrix::calc::parallel {
+
+namespace {
+
+using formula::Expr;
+
+// Functions that read only their arguments, never spill an array of their own making from
+// scalars, make no pictures and are not volatile.
+constexpr std::array<std::string_view, 57> kPure = {
+    "LN",          "IF",       "OR",        "SUM",       "MIN",        "MAX",        "ABS",
+    "INT",         "MOD",      "EXP",       "LOG",       "AND",        "NOT",        "LEN",
+    "MID",         "DAY",      "SQRT",      "SIGN",      "IFNA",       "ISNA",       "LEFT",
+    "TRIM",        "TEXT",     "DATE",      "YEAR",      "SUMIF",      "COUNT",      "ROUND",
+    "TRUNC",       "POWER",    "LOG10",     "RIGHT",     "UPPER",      "LOWER",      "EXACT",
+    "VALUE",       "MONTH",    "SUMIFS",    "COUNTA",    "MINIFS",     "MAXIFS",     "ISTEXT",
+    "COUNTIF",     "AVERAGE",  "PRODUCT",   "ROUNDUP",   "IFERROR",    "ISBLANK",    "ISERROR",
+    "COUNTIFS",    "ISNUMBER", "AVERAGEIF", "ROUNDDOWN", "SUMPRODUCT", "COUNTBLANK", "AVERAGEIFS",
+    "CONCATENATE",
+};
+
+class UnionFind {
+ public:
+  explicit UnionFind(std::size_t n) : parent_(n) {
+    for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+  }
+  std::uint32_t find(std::uint32_t x) {
+    while (parent_[x] != x) {
+      parent_[x] = parent_[parent_[x]];
+      x = parent_[x];
+    }
+    return x;
+  }
+  void unite(std::uint32_t a, std::uint32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+
+ private:
+  std::vector<std::uint32_t> parent_;
+};
+
+std::size_t worker_count(std::uint64_t threads) {
+  if (threads == 0) {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    return cpus == 0 ? 1 : std::min<std::size_t>(cpus, 4);
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(threads, 8));
+}
+
+struct Worker {
+  std::vector<SheetCell> cells;
+  FxMap<SheetCell, core::Value> results;
+  bool ok = false;
+};
+
+void work(Worker& w, const model::Workbook& wb, const FormulaMap& formulas, std::uint64_t rng,
+          double now, const std::optional<core::Cancellation>& token) {
+  std::optional<core::Restore> installed;
+  if (token) installed.emplace(*token);
+  try {
+    FormulaMap own;
+    own.reserve(w.cells.size());
+    for (const SheetCell& c : w.cells)
+      if (const auto* e = formulas.find(c)) own.insert_or_assign(c, *e);
+    std::uint64_t state = rng;
+    PassHost host(wb, own, state, now);
+    for (const SheetCell& c : w.cells) {
+      if (core::cancelled()) return;
+      host.calculate(c);
+    }
+    if (!host.spills.empty() || !host.pictures.empty() || !host.circular_cells.empty()) return;
+    w.results = std::move(host.results);
+    w.ok = true;
+  } catch (...) {
+    // Any failure ends the attempt; the serial pass starts over.
+    w.ok = false;
+  }
+}
+
+}  // namespace
+
+bool pure(const Expr& expr) {
+  bool ok = true;
+  expr.walk([&](const Expr& e) {
+    if (!ok) return;
+    switch (e.kind()) {
+      case Expr::Kind::Array:
+      case Expr::Kind::Name:
+      case Expr::Kind::Struct:
+      case Expr::Kind::Invoke:
+        ok = false;
+        break;
+      case Expr::Kind::Unary:
+        if (e.as<Expr::Unary>().op.kind == formula::UnOp::Kind::Spill) ok = false;
+        break;
+      case Expr::Kind::Call:
+        if (std::find(kPure.begin(), kPure.end(), e.as<Expr::Call>().name) == kPure.end())
+          ok = false;
+        break;
+      default:
+        break;
+    }
+  });
+  return ok;
+}
+
+std::optional<Outcome> calculate(const Calc& state, const model::Workbook& wb,
+                                 const FormulaMap& formulas, const std::vector<SheetCell>& order,
+                                 double now) {
+  const std::size_t n = order.size();
+  if (n < kMinFormulas || n > kMaxFormulas) return std::nullopt;
+  if (wb.calc.iterative || !state.graph.volatile_cells.empty()) return std::nullopt;
+  for (const auto& sheet : wb.sheets)
+    if (!sheet->spill_ranges.empty() || !sheet->spill_values.empty()) return std::nullopt;
+  bool all_pure = true;
+  formulas.for_each([&](const SheetCell&, const core::Shared<Expr>& e) {
+    if (all_pure && !pure(*e)) all_pure = false;
+  });
+  if (!all_pure) return std::nullopt;
+  const std::size_t w = worker_count(state.threads);
+  if (w < 2) return std::nullopt;
+
+  FxMap<SheetCell, std::uint32_t> position;
+  position.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) position.try_emplace(order[i], static_cast<std::uint32_t>(i));
+  UnionFind groups(n);
+  std::vector<SheetCell> deps;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    deps.clear();
+    state.graph.dependents(order[i], deps);
+    total += deps.size();
+    if (total > 2'000'000) return std::nullopt;
+    for (const SheetCell& d : deps)
+      if (const std::uint32_t* j = position.find(d))
+        groups.unite(*j, static_cast<std::uint32_t>(i));
+  }
+  std::vector<std::vector<SheetCell>> lists;
+  std::vector<std::uint32_t> slot(n, UINT32_MAX);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t root = groups.find(static_cast<std::uint32_t>(i));
+    if (slot[root] == UINT32_MAX) {
+      slot[root] = static_cast<std::uint32_t>(lists.size());
+      lists.emplace_back();
+    }
+    lists[slot[root]].push_back(order[i]);
+  }
+  if (lists.size() < 2) return std::nullopt;
+  std::stable_sort(lists.begin(), lists.end(),
+                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  const std::size_t b = std::min(lists.size(), w);
+  std::vector<Worker> workers(b);
+  for (auto& group : lists) {
+    auto least = std::min_element(workers.begin(), workers.end(), [](const auto& x, const auto& y) {
+      return x.cells.size() < y.cells.size();
+    });
+    least->cells.insert(least->cells.end(), group.begin(), group.end());
+  }
+  for (const Worker& wk : workers)
+    if (wk.cells.size() > (15 * n) / 16) return std::nullopt;
+
+  const std::optional<core::Cancellation> token = core::current();
+  {
+    std::vector<std::unique_ptr<EvalThread>> threads;
+    threads.reserve(b);
+    for (Worker& wk : workers) {
+      try {
+        threads.push_back(std::make_unique<EvalThread>([&wk, &wb, &formulas, &state, now, &token] {
+          work(wk, wb, formulas, state.rng_state, now, token);
+        }));
+      } catch (...) {
+        break;  // a thread that cannot start leaves its worker failed
+      }
+    }
+    for (auto& t : threads) {
+      try {
+        t->join();
+      } catch (...) {
+      }
+    }
+  }
+  Outcome out;
+  out.results.reserve(n);
+  for (Worker& wk : workers) {
+    if (!wk.ok) return std::nullopt;
+    wk.results.for_each(
+        [&](const SheetCell& c, core::Value& v) { out.results.insert_or_assign(c, std::move(v)); });
+  }
+  out.workers = b;
+  return out;
+}
+
+}  // namespace tabrix::calc::parallel
