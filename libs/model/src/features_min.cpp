@@ -1,6 +1,7 @@
 #include "tabrix/model/features_min.hpp"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "json_helpers_min.hpp"
 #include "tabrix/model/record_read.hpp"
@@ -29,6 +30,15 @@ void write_filter(core::JsonWriter& w, const std::vector<FilterColumn>& columns)
 }
 
 }  // namespace
+
+bool kept_json_equal(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Kept texts are written by this program and always parse; one that did not would equal
+  // nothing but its own bytes.
+  const auto x = nlohmann::json::parse(a, nullptr, false);
+  const auto y = nlohmann::json::parse(b, nullptr, false);
+  return !x.is_discarded() && !y.is_discarded() && x == y;
+}
 
 void json_write(core::JsonWriter& w, const FilterCriterion& criterion) {
   json_min::write_kept(w, criterion.json);

@@ -866,9 +866,19 @@ TEST(SheetRecordJson, KeptRecordsComeBackAsTheyWereRead) {
   EXPECT_EQ(to_json(*a), compact);
   EXPECT_EQ(*a, *b) << "layout of the text does not matter";
 
-  // A parsed value is held to the same keys.
+  // A parsed value is held to the same keys, and the same content reads equal whatever
+  // order its members came in; a different value or element order is a different record.
   auto from_tree = record_from_tree<Chart>(tree);
   ASSERT_TRUE(from_tree) << from_tree.error();
+  EXPECT_NE(to_json(*from_tree), compact) << "a tree gives its members in byte order";
+  EXPECT_EQ(*from_tree, *a);
+  EXPECT_EQ(*from_json<Chart>(R"({"zz":1,"zz":2,)" + compact.substr(1)),
+            *from_json<Chart>(R"({"zz":2,)" + compact.substr(1)))
+      << "a member given twice counts with its last value";
+  EXPECT_NE(*from_json<Chart>(R"({"zz":1,)" + compact.substr(1)),
+            *from_json<Chart>(R"({"zz":2,)" + compact.substr(1)));
+  EXPECT_NE(*from_json<Chart>(R"({"zz":[1,2],)" + compact.substr(1)),
+            *from_json<Chart>(R"({"zz":[2,1],)" + compact.substr(1)));
   tree.erase("legend");
   auto missing = record_from_tree<Chart>(tree);
   ASSERT_FALSE(missing);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,12 +16,20 @@
 
 namespace tabrix::model {
 
+// Whether two JSON texts kept for records not modelled yet hold the same value: object
+// members compare as a set, in whatever order the text or the document tree they were read
+// from gave them (a key given twice counts with its last value), numbers by value. So a
+// record reads equal from text and from a parsed tree.
+bool kept_json_equal(std::string_view a, std::string_view b);
+
 // One column's filter criterion. The sheet only asks whether a filter has criteria, so the
 // criterion is kept as the JSON text it was read from and written back unchanged.
 struct FilterCriterion {
   std::string json = "{}";  // one complete JSON value
 
-  friend bool operator==(const FilterCriterion&, const FilterCriterion&) = default;
+  friend bool operator==(const FilterCriterion& a, const FilterCriterion& b) {
+    return kept_json_equal(a.json, b.json);
+  }
 };
 
 // A filtered column: its offset from the first column of the filtered range, and its

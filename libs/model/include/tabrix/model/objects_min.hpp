@@ -20,6 +20,7 @@
 #include "tabrix/core/model3d.hpp"
 #include "tabrix/core/shared.hpp"
 #include "tabrix/model/base64.hpp"
+#include "tabrix/model/features_min.hpp"
 
 namespace tabrix::model {
 
@@ -79,33 +80,42 @@ struct Image {
 
 // --- Records kept as their JSON text -------------------------------------------------------
 
-// Equality of these is equality of the kept text. A record made here rather than read holds
+// Two kept texts are equal when they hold the same JSON value (`kept_json_equal`). A record
+// made here rather than read holds
 // the empty object, so that what is written is always JSON; it lacks the required keys,
 // though, and does not read back: only what was read, or what the subsystems that own these
 // records build, belongs in a document.
 struct CondFormat {
   std::string json = "{}";
-  friend bool operator==(const CondFormat&, const CondFormat&) = default;
+  friend bool operator==(const CondFormat& a, const CondFormat& b) {
+    return kept_json_equal(a.json, b.json);
+  }
 };
 struct Chart {
   std::string json = "{}";
-  friend bool operator==(const Chart&, const Chart&) = default;
+  friend bool operator==(const Chart& a, const Chart& b) { return kept_json_equal(a.json, b.json); }
 };
 struct Sparkline {
   std::string json = "{}";
-  friend bool operator==(const Sparkline&, const Sparkline&) = default;
+  friend bool operator==(const Sparkline& a, const Sparkline& b) {
+    return kept_json_equal(a.json, b.json);
+  }
 };
 struct Shape {
   std::string json = "{}";
-  friend bool operator==(const Shape&, const Shape&) = default;
+  friend bool operator==(const Shape& a, const Shape& b) { return kept_json_equal(a.json, b.json); }
 };
 struct Slicer {
   std::string json = "{}";
-  friend bool operator==(const Slicer&, const Slicer&) = default;
+  friend bool operator==(const Slicer& a, const Slicer& b) {
+    return kept_json_equal(a.json, b.json);
+  }
 };
 struct PivotTable {
   std::string json = "{}";
-  friend bool operator==(const PivotTable&, const PivotTable&) = default;
+  friend bool operator==(const PivotTable& a, const PivotTable& b) {
+    return kept_json_equal(a.json, b.json);
+  }
 };
 
 // --- 3D models -----------------------------------------------------------------------------
