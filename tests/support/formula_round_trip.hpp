@@ -287,6 +287,7 @@ inline bool r1c1_unreadable(const Expr& root, std::uint32_t base_row, std::uint3
     if (const auto* b = e->get_if<Expr::Binary>(); b && b->op == BinOp::Range && single_lines)
       return true;
     if (const auto* n = e->get_if<Expr::Name>(); n && rewritten(print(*e))) return true;
+    if (const auto* c = e->get_if<Expr::Call>(); c && rewritten(c->name + "(")) return true;
     if (const auto* s = e->get_if<Expr::Struct>(); s && s->ref && rewritten(s->ref->table))
       return true;
     if (const auto* r = e->get_if<Expr::Ref>()) {

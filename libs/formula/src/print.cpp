@@ -1083,13 +1083,13 @@ void Dialect::name(std::string& out, std::string_view name) const {
     return;
   }
   auto split = sheet_split(name);
-  // A sheet name may hold an unmatched bracket ('a[b'!Total); the name after the sheet is
-  // one word, which never holds a bracket or "!", so the last "!" before such a word ends
-  // the sheet part even where the bracket scan found none.
-  if (!split) {
+  // A sheet name may hold brackets and "!" ('a[b'!Total); the name after the sheet is one
+  // word, which holds neither, so where the bracket scan finds no such word after its "!",
+  // the last "!" before one ends the sheet part.
+  auto word = [](std::string_view w) { return w.find_first_of("[]!") == std::string_view::npos; };
+  if (!split || !word(split->second)) {
     const std::size_t bang = name.rfind('!');
-    if (bang != std::string_view::npos &&
-        name.find_first_of("[]", bang + 1) == std::string_view::npos)
+    if (bang != std::string_view::npos && word(name.substr(bang + 1)))
       split.emplace(name.substr(0, bang), name.substr(bang + 1));
   }
   if (split) {

@@ -118,7 +118,11 @@ ParseResult reference_from_word(TokenCursor& cur, SheetSel sheet, std::string_vi
     if (auto kind = lines(word, second_end(t2, digits))) return finish(std::move(*kind));
   }
 
-  if (const auto* named = sheet.as_named()) {
+  // A word starting with a digit is one only before a range operator (1:5); no name starts
+  // so, after a sheet or not (Sheet1!0 would print as text that reads as a number).
+  const bool digit_first =
+      !word.empty() && utf8::is_ascii_digit(static_cast<unsigned char>(word.front()));
+  if (const auto* named = sheet.as_named(); named && !digit_first) {
     std::string text;
     text.reserve(named->name.size() + 1 + word.size());
     text.append(named->name).push_back('!');
@@ -126,7 +130,7 @@ ParseResult reference_from_word(TokenCursor& cur, SheetSel sheet, std::string_vi
     return Expr::name(std::move(text));
   }
   if (sheet.as_span()) return std::unexpected(ParseError{"invalid 3-D reference", cur.offset()});
-  if (!word.empty() && utf8::is_ascii_digit(static_cast<unsigned char>(word.front())))
+  if (digit_first)
     return std::unexpected(ParseError{"unexpected `" + std::string(word) + "`", cur.offset()});
   if (utf8::ascii_istarts_with(word, "_xleta.")) {
     // The stored form of a LET variable.

@@ -70,6 +70,8 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
       // A sheet name holding a bracket is quoted.
       {"'a[b'!Foo", "'a[b'!Foo"},
       {"'a]b'!Foo", "'a]b'!Foo"},
+      {"'a!b[c'!Foo", "'a!b[c'!Foo"},
+      {"'a[b]!c'!Foo", "'a[b]!c'!Foo"},
       // Function-name prefixes go until what is left is the name itself.
       {"_xlws.()", "_XLWS.()"},
       {"_XLFN._XLFN.C(1)", "C(1)"},
@@ -182,6 +184,9 @@ TEST(FormulaRoundTrip, TextThatCannotComeBackIsRefused) {
       {".5", true, "unexpected character `.`", 0},
       {"SUMA(1;.5x)", true, "unexpected character `.`", 7},
       {"Hoja!.5", true, "unexpected character `.`", 5},
+      // A word starting with a digit is no name, after a sheet neither.
+      {"Sheet1!0:5", false, "unexpected `0`", 8},
+      {"'.'!0:.1", false, "unexpected `0`", 5},
   };
   for (const Case& c : cases) {
     const auto r = parse_top(c.formula, c.comma_decimal);
