@@ -95,7 +95,7 @@ std::vector<FunctionSpec> date_rows() {
 std::vector<FunctionSpec> engineering_rows() {
   constexpr Category G = Category::Engineering;
   constexpr std::size_t U = kUnlimited;
-  return {
+  std::vector<FunctionSpec> rows = {
       row("BIN2DEC", K1, "BIN2DEC(number)", "Converts a binary number to decimal.", 1, 1, G),
       row("BIN2HEX", K1, "BIN2HEX(number, [places])", "Converts a binary number to hexadecimal.", 1,
           2, G),
@@ -178,6 +178,8 @@ std::vector<FunctionSpec> engineering_rows() {
       row("BESSELK", K1, "BESSELK(x, n)", "Modified Bessel function of the second kind, K_n(x).", 2,
           2, G),
   };
+  bind(rows, engineering_bindings());
+  return rows;
 }
 
 }  // namespace tabrix::functions::registry

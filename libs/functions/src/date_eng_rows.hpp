@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "rows_common.hpp"
 #include "tabrix/functions/registry.hpp"
 
 namespace tabrix::functions::registry {
@@ -12,5 +13,9 @@ namespace tabrix::functions::registry {
 std::vector<FunctionSpec> date_rows();
 // The 54 engineering rows, BIN2DEC to BESSELK, in registry order.
 std::vector<FunctionSpec> engineering_rows();
+
+// Implementations bound into those rows by name.
+std::span<const rows_detail::Binding> date_bindings();
+std::span<const rows_detail::Binding> engineering_bindings();
 
 }  // namespace tabrix::functions::registry
