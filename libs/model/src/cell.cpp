@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json_helpers_min.hpp"
 #include "tabrix/core/value_json.hpp"
 #include "tabrix/formula/print.hpp"
 #include "tabrix/model/base64.hpp"
@@ -338,41 +339,14 @@ core::JsonResult<void> json_read(core::JsonIn& in, Formula& out) {
   return {};
 }
 
-namespace {
-
-// [column offset, row offset].
-core::JsonResult<void> read_spill_offset(
-    core::JsonIn& in, std::optional<std::pair<std::int32_t, std::int32_t>>& out) {
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t == JsonType::Null) {
-    if (auto s = in.take_scalar(); !s) return std::unexpected(std::move(s.error()));
-    out.reset();
-    return {};
-  }
-  std::array<std::int32_t, 2> pair{};
-  if (*t != JsonType::Array)
-    return std::unexpected(core::json_invalid_type(in, "a tuple of size 2"));
-  if (auto r = in.begin_array(); !r) return r;
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto more = in.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return std::unexpected(core::json_invalid_length(i, "a tuple of size 2"));
-    if (auto r = read_into(in, pair[i]); !r) return r;
-  }
-  if (auto r = in.finish_array(2); !r) return r;
-  out.emplace(pair[0], pair[1]);
-  return {};
-}
-
-}  // namespace
-
 core::JsonResult<void> json_read(core::JsonIn& in, RichError& out) {
-  return read_record(
-      in, "RichError", required_field("error", out.error), defaulted_field("subtype", out.subtype),
-      field_with("spill_offset", Presence::Defaulted,
-                 [&out](core::JsonIn& in) { return read_spill_offset(in, out.spill_offset); }),
-      defaulted_field("formula", out.formula));
+  return read_record(in, "RichError", required_field("error", out.error),
+                     defaulted_field("subtype", out.subtype),
+                     field_with("spill_offset", Presence::Defaulted,
+                                [&out](core::JsonIn& in) {  // [column offset, row offset]
+                                  return json_min::read_optional_pair(in, out.spill_offset);
+                                }),
+                     defaulted_field("formula", out.formula));
 }
 
 core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_helpers_min.hpp"
 #include "tabrix/model/record_read.hpp"
 
 namespace tabrix::model {
@@ -149,19 +150,7 @@ core::JsonResult<void> json_read(core::JsonIn& in, Color& out) {
 }
 
 core::JsonResult<void> json_read(core::JsonIn& in, ColorWidth& out) {
-  static constexpr std::string_view kExpected = "a tuple of size 2";
-  auto t = in.peek();
-  if (!t) return std::unexpected(std::move(t.error()));
-  if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kExpected));
-  if (auto r = in.begin_array(); !r) return r;
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto more = in.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return std::unexpected(core::json_invalid_length(i, kExpected));
-    auto r = i == 0 ? read_into(in, out.first) : read_into(in, out.second);
-    if (!r) return r;
-  }
-  return in.finish_array(2);
+  return json_min::read_pair(in, out);
 }
 
 }  // namespace tabrix::model

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_helpers_min.hpp"
 #include "tabrix/model/record_read.hpp"
 
 namespace tabrix::model {
@@ -10,32 +11,16 @@ namespace {
 
 void write_scripts(core::JsonWriter& w, const std::vector<ScriptFont>& scripts) {
   w.begin_array();
-  for (const auto& [script, face] : scripts) {
-    w.begin_array();
-    w.string(script);
-    w.string(face);
-    w.end_array();
-  }
+  for (const ScriptFont& pair : scripts) json_min::write_pair(w, pair);
   w.end_array();
 }
 
 // A list of [script, typeface] pairs, each exactly two strings.
 JsonResult<void> read_scripts(JsonIn& in, std::vector<ScriptFont>& out) {
-  static constexpr std::string_view kPair = "a tuple of size 2";
   std::vector<ScriptFont> items;
   auto r = read_list(in, [&items](JsonIn& in) -> JsonResult<void> {
-    auto t = in.peek();
-    if (!t) return std::unexpected(std::move(t.error()));
-    if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, kPair));
-    if (auto r = in.begin_array(); !r) return r;
     ScriptFont pair;
-    for (std::size_t i = 0; i < 2; ++i) {
-      auto more = in.next_element();
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) return std::unexpected(core::json_invalid_length(i, kPair));
-      if (auto r = read_into(in, i == 0 ? pair.first : pair.second); !r) return r;
-    }
-    if (auto r = in.finish_array(2); !r) return r;
+    if (auto r = json_min::read_pair(in, pair); !r) return r;
     items.push_back(std::move(pair));
     return {};
   });
