@@ -4,6 +4,8 @@
 // program may define only once: include it from the one source file of a benchmark and
 // from nowhere else.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 namespace tabrix::bench {
 
 inline std::atomic<std::uint64_t> g_allocations{0};
+// Bytes held by live allocations, as the allocator rounds them (figures of memory per item).
+inline std::atomic<std::int64_t> g_live_bytes{0};
 
 }  // namespace tabrix::bench
 
@@ -20,12 +24,19 @@ inline std::atomic<std::uint64_t> g_allocations{0};
 // which it flags as a mismatch.
 [[gnu::noinline]] void* operator new(std::size_t n) {
   tabrix::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) {
+    tabrix::bench::g_live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
+                                          std::memory_order_relaxed);
+    return p;
+  }
   throw std::bad_alloc();
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept {
+  if (p)
+    tabrix::bench::g_live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)),
+                                          std::memory_order_relaxed);
   std::free(p);
 }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  operator delete(p);
 }

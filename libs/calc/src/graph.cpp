@@ -160,6 +160,14 @@ template class Intervals<WideDep>;
 
 Graph::Entries Graph::entries(const std::vector<Precedent>& precedents) {
   Entries out;
+  entries_into(precedents, out);
+  return out;
+}
+
+void Graph::entries_into(const std::vector<Precedent>& precedents, Entries& out) {
+  out.cells.clear();
+  out.columns.clear();
+  out.wide.clear();
   for (const Precedent& p : precedents) {
     const core::RangeRef& r = p.range;
     if (r.is_single_cell()) {
@@ -180,12 +188,16 @@ Graph::Entries Graph::entries(const std::vector<Precedent>& precedents) {
   dedup(out.cells);
   dedup(out.columns);
   dedup(out.wide);
-  return out;
 }
 
 void Graph::insert(SheetCell cell, Node node) {
   remove(cell);
-  const Entries e = entries(node.precedents);
+  insert_new(cell, std::move(node));
+}
+
+void Graph::insert_new(SheetCell cell, Node node) {
+  entries_into(node.precedents, scratch_);
+  const Entries& e = scratch_;
   for (const SheetCell& c : e.cells) cell_dependents[c].push_back(cell);
   for (const ColumnSpan& s : e.columns) {
     const ColumnKey key{s.sheet, s.col};
@@ -204,7 +216,8 @@ void Graph::insert(SheetCell cell, Node node) {
 void Graph::remove(SheetCell cell) {
   Node node;
   if (!nodes.erase(cell, &node)) return;
-  const Entries e = entries(node.precedents);
+  entries_into(node.precedents, scratch_);
+  const Entries& e = scratch_;
   for (const SheetCell& c : e.cells) {
     auto* set = cell_dependents.find(c);
     if (!set) continue;

@@ -129,13 +129,15 @@ std::optional<Outcome> calculate(const Calc& state, const model::Workbook& wb,
   if (wb.calc.iterative || !state.graph.volatile_cells.empty()) return std::nullopt;
   for (const auto& sheet : wb.sheets)
     if (!sheet->spill_ranges.empty() || !sheet->spill_values.empty()) return std::nullopt;
+  // The worker count is known before the walk over every formula: asked first, it spares
+  // that walk when one worker is all there is.
+  const std::size_t w = worker_count(state.threads);
+  if (w < 2) return std::nullopt;
   bool all_pure = true;
   formulas.for_each([&](const SheetCell&, const core::Shared<Expr>& e) {
     if (all_pure && !pure(*e)) all_pure = false;
   });
   if (!all_pure) return std::nullopt;
-  const std::size_t w = worker_count(state.threads);
-  if (w < 2) return std::nullopt;
 
   FxMap<SheetCell, std::uint32_t> position;
   position.reserve(n);

@@ -42,8 +42,6 @@ PassHost::PassHost(const model::Workbook& wb, const FormulaMap& formulas,
                    std::uint64_t& random_state, double now)
     : wb_(wb), formulas_(formulas), random_state_(random_state), now_(now) {
   results.reserve(formulas.size());
-  remaining_.reserve(formulas.size());
-  formulas.for_each([&](const SheetCell& c, const auto&) { remaining_.insert(c); });
 }
 
 Value PassHost::stored_value(SheetCell cell) const {
@@ -168,7 +166,6 @@ Value PassHost::compute(SheetCell cell) {
 
   --depth_;
   in_progress_.erase(cell);
-  remaining_.erase(cell);
   if (iterative) {
     iteration_stack_.pop_back();
     if (read_loop_)
@@ -259,10 +256,8 @@ std::uint32_t PassHost::iterate_loops(const std::vector<SheetCell>& order,
       if (results.erase(c, &v)) values.insert_or_assign(c, std::move(v));
     }
     iteration_values_ = std::move(values);
-    for (const SheetCell& c : repeat) {
-      remaining_.insert(c);
+    for (const SheetCell& c : repeat)
       if (spills.erase(c)) spill_index.remove(c.sheet, c.at);
-    }
     for (const SheetCell& c : repeat) calculate(c);
     ++counter;
     if (counter == p) return static_cast<std::uint32_t>(p);
@@ -282,30 +277,35 @@ Value PassHost::spilled_value(SheetCell cell) {
   const SheetAreas* areas = spill_index.sheet(cell.sheet);
   if (!areas) return stored_value(cell);
   spill_index.meeting(cell.sheet, core::RangeRef::cell(cell.at), scratch_);
-  std::optional<SheetCell> anchor;
+  SheetCell anchor{cell.sheet, {}};
   std::size_t covering = 0;
   for (const core::CellRef& a : scratch_) {
     const SpillArea* area = areas->areas.find(a);
     if (!area || area->empty) continue;
-    if (covering++ == 0) anchor = SheetCell{cell.sheet, a};
+    if (covering++ == 0) anchor.at = a;
   }
   if (covering == 0) return stored_value(cell);
   if (covering >= 2) {
-    anchor.reset();
+    // Overlapping spills of one pass: the write-back settles them; until then the first
+    // in the map's order that reaches the cell shows.
+    bool found = false;
     spills.for_each([&](const SheetCell& a, const Value& v) {
-      if (anchor || a.sheet != cell.sheet) return;
+      if (found || a.sheet != cell.sheet) return;
       if (a.at.row > cell.at.row || a.at.col > cell.at.col) return;
       const core::Array& arr = v.as_array();
-      if (cell.at.row - a.at.row < arr.rows() && cell.at.col - a.at.col < arr.cols()) anchor = a;
+      if (cell.at.row - a.at.row < arr.rows() && cell.at.col - a.at.col < arr.cols()) {
+        anchor = a;
+        found = true;
+      }
     });
-    if (!anchor) return stored_value(cell);
+    if (!found) return stored_value(cell);
   }
-  const Value* v = spills.find(*anchor);
+  const Value* v = spills.find(anchor);
   if (!v) return stored_value(cell);
-  if (iterative && loop_readers.contains(*anchor)) read_loop_ = true;
+  if (iterative && loop_readers.contains(anchor)) read_loop_ = true;
   const core::Array& arr = v->as_array();
-  const std::size_t dr = cell.at.row - anchor->at.row;
-  const std::size_t dc = cell.at.col - anchor->at.col;
+  const std::size_t dr = cell.at.row - anchor.at.row;
+  const std::size_t dc = cell.at.col - anchor.at.col;
   if (dr >= arr.rows() || dc >= arr.cols()) return Value();
   return arr.at(dr, dc);
 }
@@ -519,7 +519,9 @@ std::optional<RangeSum> PassHost::range_sum(std::size_t sheet, core::RangeRef ra
 NonemptyBounds PassHost::range_nonempty_bounds(std::size_t sheet, core::RangeRef range) {
   const model::Sheet* s = wb_.sheet(sheet);
   if (iterative || !s || range_has_spill(sheet, range)) return {};
-  const std::uint64_t d = results.size() + remaining_.size();
+  // Every formula of the pass has either completed (in `results`) or not: together they are
+  // the keys of the formula map.
+  const std::uint64_t d = formulas_.size();
   const std::uint64_t cells = range.cell_count().value_or(UINT64_MAX);
   bool refuse_formulas = true;
   if (d < cells && d < s->cells.len()) {
@@ -530,8 +532,7 @@ NonemptyBounds PassHost::range_nonempty_bounds(std::size_t sheet, core::RangeRef
           c.at.col >= range.start.col && c.at.col <= range.end.col)
         inside = true;
     };
-    results.for_each([&](const SheetCell& c, const Value&) { test(c); });
-    remaining_.for_each(test);
+    formulas_.for_each([&](const SheetCell& c, const auto&) { test(c); });
     if (inside) return {};
     refuse_formulas = false;
   }

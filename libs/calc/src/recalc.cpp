@@ -159,7 +159,7 @@ void Calc::rebuild(const model::Workbook& wb) {
       if (!cell.has_formula()) return;
       auto node = node_of(*cell.formula(), wb, si);
       if (!node) return;
-      graph.insert(here, std::move(*node));
+      graph.insert_new(here, std::move(*node));
       if (is_error(cell.value, CellError::Circ)) candidates.push_back(here);
     });
   }
@@ -467,14 +467,15 @@ RunEnd Calc::run(model::Workbook& wb, std::vector<SheetCell> list) {
     std::vector<SheetCell> next;
     conflicts.for_each([&](const SheetCell& c) { next.push_back(c); });
 
-    // Values and pictures.
-    results.for_each([&](const SheetCell& c, Value& v) {
-      if (c.sheet >= sheet_count) return;
+    // Values and pictures, in the list's order so that the cell store is walked forwards.
+    for (const SheetCell& c : list) {
+      if (c.sheet >= sheet_count) continue;
+      Value* v = results.find(c);
+      if (!v) continue;
       const model::Sheet& sheet = *wb.sheets[c.sheet];
       const Picture* pic = pictures.find(c);
-      const bool had_picture = sheet.cell_pictures.contains(c.at);
+      const bool had_picture = !sheet.cell_pictures.empty() && sheet.cell_pictures.contains(c.at);
       const model::Cell* stored = sheet.cells.get(c.at);
-      if (!stored && !pic && !had_picture) return;
       model::Sheet* w = nullptr;
       if (pic || had_picture) {
         w = wb.sheet_mut(c.sheet);
@@ -483,12 +484,13 @@ RunEnd Calc::run(model::Workbook& wb, std::vector<SheetCell> list) {
         else
           w->cell_pictures.erase(c.at);
       }
-      if (!stored) return;
-      note_spill_error(c, is_error(v, CellError::Spill));
-      if (stored->value == v) return;
+      if (!stored) continue;
+      const bool spill_error = is_error(*v, CellError::Spill);
+      if (spill_error || !spill_errors.empty()) note_spill_error(c, spill_error);
+      if (stored->value == *v) continue;
       if (!w) w = wb.sheet_mut(c.sheet);
-      if (model::Cell* cell = w->cells.get_mut(c.at.row, c.at.col)) cell->value = std::move(v);
-    });
+      if (model::Cell* cell = w->cells.get_mut(c.at.row, c.at.col)) cell->value = std::move(*v);
+    }
 
     // Spill upkeep.
     std::vector<std::pair<std::uint32_t, core::RangeRef>> freed;

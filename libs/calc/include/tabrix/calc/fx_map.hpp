@@ -4,10 +4,11 @@
 // A recalculation keys millions of entries by cell: the dependency graph, the results of a
 // pass, the sets of cells under way. Node-based tables would pay one allocation and two
 // pointers per entry, which is both the time and the memory budget of a formula. So keys and
-// values sit in one array probed linearly, with a byte of occupancy beside each slot; a
-// removal shifts the following entries back instead of leaving tombstones, so lookups never
-// slow down as entries come and go. The hash is cheap (one multiply per field) and its high
-// bits pick the slot, which is where a multiplicative hash keeps its entropy.
+// values sit in one array probed linearly, each slot holding its occupancy flag in the
+// padding after its key (one cache line per probe); a removal shifts the following entries
+// back instead of leaving tombstones, so lookups never slow down as entries come and go. The hash
+// is cheap (one multiply per field) and its high bits pick the slot, which is where a
+// multiplicative hash keeps its entropy.
 //
 // Iteration follows the slots, so its order is arbitrary and changes as the table grows.
 // References and pointers to entries are invalidated by every insertion and removal.
@@ -85,9 +86,18 @@ struct FxHash {
 
 template <class K, class V>
 class FxMap {
- public:
-  using Entry = std::pair<K, V>;
+  // The occupancy flag sits in the padding after the key, so a probe reads one slot.
+  struct Slot {
+    K first{};
+    bool full = false;
+    union {
+      V second;
+    };
+    Slot() noexcept {}  // NOLINT: the value is made only when the slot is filled
+    ~Slot() {}
+  };
 
+ public:
   FxMap() noexcept = default;
   FxMap(const FxMap& o) { copy_from(o); }
   FxMap(FxMap&& o) noexcept { steal(o); }
@@ -109,7 +119,6 @@ class FxMap {
 
   void swap(FxMap& o) noexcept {
     std::swap(slots_, o.slots_);
-    std::swap(full_, o.full_);
     std::swap(size_, o.size_);
     std::swap(cap_, o.cap_);
     std::swap(shift_, o.shift_);
@@ -118,7 +127,7 @@ class FxMap {
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   // Heap bytes held by the table itself (not by the values' own allocations).
-  std::size_t table_bytes() const noexcept { return cap_ * (sizeof(Entry) + 1); }
+  std::size_t table_bytes() const noexcept { return cap_ * sizeof(Slot); }
 
   void clear() noexcept { destroy(); }
   // Room for `n` entries without growing.
@@ -131,7 +140,7 @@ class FxMap {
   V* find(const K& k) noexcept {
     if (size_ == 0) return nullptr;
     for (std::size_t i = home(k);; i = (i + 1) & (cap_ - 1)) {
-      if (!full_[i]) return nullptr;
+      if (!slots_[i].full) return nullptr;
       if (slots_[i].first == k) return &slots_[i].second;
     }
   }
@@ -143,12 +152,11 @@ class FxMap {
   std::pair<V*, bool> try_emplace(const K& k, Args&&... args) {
     if (size_ + 1 > cap_ - cap_ / 8) rehash(cap_ == 0 ? 8 : cap_ * 2);
     std::size_t i = home(k);
-    for (; full_[i]; i = (i + 1) & (cap_ - 1))
+    for (; slots_[i].full; i = (i + 1) & (cap_ - 1))
       if (slots_[i].first == k) return {&slots_[i].second, false};
-    ::new (static_cast<void*>(&slots_[i]))
-        Entry(std::piecewise_construct, std::forward_as_tuple(k),
-              std::forward_as_tuple(std::forward<Args>(args)...));
-    full_[i] = 1;
+    ::new (static_cast<void*>(&slots_[i].second)) V(std::forward<Args>(args)...);
+    slots_[i].first = k;
+    slots_[i].full = true;
     ++size_;
     return {&slots_[i].second, true};
   }
@@ -163,21 +171,22 @@ class FxMap {
     if (size_ == 0) return false;
     std::size_t i = home(k);
     for (;; i = (i + 1) & (cap_ - 1)) {
-      if (!full_[i]) return false;
+      if (!slots_[i].full) return false;
       if (slots_[i].first == k) break;
     }
     if (out) *out = std::move(slots_[i].second);
-    slots_[i].~Entry();
-    full_[i] = 0;
+    slots_[i].second.~V();
+    slots_[i].full = false;
     --size_;
     // Shift the following run back so that no probe meets a hole before its entry.
-    for (std::size_t j = (i + 1) & (cap_ - 1); full_[j]; j = (j + 1) & (cap_ - 1)) {
+    for (std::size_t j = (i + 1) & (cap_ - 1); slots_[j].full; j = (j + 1) & (cap_ - 1)) {
       const std::size_t h = home(slots_[j].first);
       if (((j - h) & (cap_ - 1)) < ((j - i) & (cap_ - 1))) continue;
-      ::new (static_cast<void*>(&slots_[i])) Entry(std::move(slots_[j]));
-      slots_[j].~Entry();
-      full_[i] = 1;
-      full_[j] = 0;
+      ::new (static_cast<void*>(&slots_[i].second)) V(std::move(slots_[j].second));
+      slots_[j].second.~V();
+      slots_[i].first = slots_[j].first;
+      slots_[i].full = true;
+      slots_[j].full = false;
       i = j;
     }
     return true;
@@ -187,12 +196,12 @@ class FxMap {
   template <class F>
   void for_each(F&& f) {
     for (std::size_t i = 0; i < cap_; ++i)
-      if (full_[i]) f(std::as_const(slots_[i].first), slots_[i].second);
+      if (slots_[i].full) f(std::as_const(slots_[i].first), slots_[i].second);
   }
   template <class F>
   void for_each(F&& f) const {
     for (std::size_t i = 0; i < cap_; ++i)
-      if (full_[i]) f(slots_[i].first, std::as_const(slots_[i].second));
+      if (slots_[i].full) f(slots_[i].first, std::as_const(slots_[i].second));
   }
 
  private:
@@ -201,41 +210,38 @@ class FxMap {
   }
 
   void rehash(std::size_t cap) {
-    Entry* old = slots_;
-    std::unique_ptr<std::uint8_t[]> old_full(full_);
+    std::unique_ptr<Slot[]> old(slots_);
     const std::size_t old_cap = cap_;
-    slots_ = std::allocator<Entry>().allocate(cap);
-    full_ = new std::uint8_t[cap]();
+    slots_ = new Slot[cap];
     cap_ = cap;
     shift_ = 64 - std::countr_zero(cap);
     for (std::size_t i = 0; i < old_cap; ++i) {
-      if (!old_full[i]) continue;
+      if (!old[i].full) continue;
       std::size_t j = home(old[i].first);
-      while (full_[j]) j = (j + 1) & (cap_ - 1);
-      ::new (static_cast<void*>(&slots_[j])) Entry(std::move(old[i]));
-      full_[j] = 1;
-      old[i].~Entry();
+      while (slots_[j].full) j = (j + 1) & (cap_ - 1);
+      ::new (static_cast<void*>(&slots_[j].second)) V(std::move(old[i].second));
+      slots_[j].first = old[i].first;
+      slots_[j].full = true;
+      old[i].second.~V();
     }
-    if (old) std::allocator<Entry>().deallocate(old, old_cap);
   }
 
   void copy_from(const FxMap& o) {
     if (o.cap_ == 0) return;
-    slots_ = std::allocator<Entry>().allocate(o.cap_);
-    full_ = new std::uint8_t[o.cap_]();
+    slots_ = new Slot[o.cap_];
     cap_ = o.cap_;
     shift_ = o.shift_;
     for (std::size_t i = 0; i < cap_; ++i) {
-      if (!o.full_[i]) continue;
-      ::new (static_cast<void*>(&slots_[i])) Entry(o.slots_[i]);
-      full_[i] = 1;
+      if (!o.slots_[i].full) continue;
+      ::new (static_cast<void*>(&slots_[i].second)) V(o.slots_[i].second);
+      slots_[i].first = o.slots_[i].first;
+      slots_[i].full = true;
       ++size_;
     }
   }
 
   void steal(FxMap& o) noexcept {
     slots_ = std::exchange(o.slots_, nullptr);
-    full_ = std::exchange(o.full_, nullptr);
     size_ = std::exchange(o.size_, 0);
     cap_ = std::exchange(o.cap_, 0);
     shift_ = std::exchange(o.shift_, 64);
@@ -243,18 +249,15 @@ class FxMap {
 
   void destroy() noexcept {
     for (std::size_t i = 0; i < cap_; ++i)
-      if (full_[i]) slots_[i].~Entry();
-    if (slots_) std::allocator<Entry>().deallocate(slots_, cap_);
-    delete[] full_;
+      if (slots_[i].full) slots_[i].second.~V();
+    delete[] slots_;
     slots_ = nullptr;
-    full_ = nullptr;
     size_ = 0;
     cap_ = 0;
     shift_ = 64;
   }
 
-  Entry* slots_ = nullptr;
-  std::uint8_t* full_ = nullptr;
+  Slot* slots_ = nullptr;
   std::size_t size_ = 0;
   std::size_t cap_ = 0;
   int shift_ = 64;

@@ -143,6 +143,8 @@ class Graph {
   FxSet<std::uint64_t> unsettled_sheets;
 
   void insert(SheetCell cell, Node node);
+  // `insert` of a cell known to have no node (a graph being built from scratch).
+  void insert_new(SheetCell cell, Node node);
   void remove(SheetCell cell);
   void settle();
 
@@ -153,6 +155,11 @@ class Graph {
   std::vector<Precedent> precedents_of(SheetCell cell) const;
 
   static Entries entries(const std::vector<Precedent>& precedents);
+
+ private:
+  static void entries_into(const std::vector<Precedent>& precedents, Entries& out);
+  // Reused by every insert and removal, so a formula's entries cost no allocation.
+  Entries scratch_;
 };
 
 }  // namespace tabrix::calc

@@ -111,7 +111,8 @@ class PassHost final : public Host {
   std::uint64_t& random_state_;
   double now_;
 
-  FxSet<SheetCell> remaining_;
+  // The formulas not yet evaluated are those of `formulas_` without a result: no set of
+  // their own, which would cost two hash writes per formula.
   FxSet<SheetCell> in_progress_;
   FxSet<SheetCell> waiting_;
   std::size_t depth_ = 0;
