@@ -46,6 +46,10 @@ std::vector<core::Value> Host::range_values(std::size_t sheet, core::RangeRef ra
   return out;
 }
 
+std::optional<core::Value> Host::range_array(std::size_t, core::RangeRef) {
+  return std::nullopt;
+}
+
 NonemptyBounds Host::range_nonempty_bounds(std::size_t, core::RangeRef) {
   return {};
 }

@@ -96,29 +96,41 @@ void work(Worker& w, const model::Workbook& wb, const FormulaMap& formulas, std:
 
 }  // namespace
 
+// Walked by hand rather than with `Expr::walk`: it stops at the first node a worker cannot
+// take, allocates nothing, and follows left-leaning operator chains in a loop.
 bool pure(const Expr& expr) {
-  bool ok = true;
-  expr.walk([&](const Expr& e) {
-    if (!ok) return;
-    switch (e.kind()) {
+  const Expr* e = &expr;
+  for (;;) {
+    switch (e->kind()) {
       case Expr::Kind::Array:
       case Expr::Kind::Name:
       case Expr::Kind::Struct:
       case Expr::Kind::Invoke:
-        ok = false;
-        break;
-      case Expr::Kind::Unary:
-        if (e.as<Expr::Unary>().op.kind == formula::UnOp::Kind::Spill) ok = false;
-        break;
-      case Expr::Kind::Call:
-        if (std::find(kPure.begin(), kPure.end(), e.as<Expr::Call>().name) == kPure.end())
-          ok = false;
-        break;
+        return false;
+      case Expr::Kind::Unary: {
+        const auto& u = e->as<Expr::Unary>();
+        if (u.op.kind == formula::UnOp::Kind::Spill) return false;
+        e = u.operand.get();
+        continue;
+      }
+      case Expr::Kind::Binary: {
+        const auto& b = e->as<Expr::Binary>();
+        if (!pure(*b.right)) return false;
+        e = b.left.get();
+        continue;
+      }
+      case Expr::Kind::Paren:
+        e = e->as<Expr::Paren>().inner.get();
+        continue;
+      case Expr::Kind::Call: {
+        const auto& c = e->as<Expr::Call>();
+        if (std::find(kPure.begin(), kPure.end(), c.name) == kPure.end()) return false;
+        return std::all_of(c.args.begin(), c.args.end(), [](const Expr& a) { return pure(a); });
+      }
       default:
-        break;
+        return true;
     }
-  });
-  return ok;
+  }
 }
 
 std::optional<Outcome> calculate(const Calc& state, const model::Workbook& wb,
@@ -154,29 +166,32 @@ std::optional<Outcome> calculate(const Calc& state, const model::Workbook& wb,
       if (const std::uint32_t* j = position.find(d))
         groups.unite(*j, static_cast<std::uint32_t>(i));
   }
-  std::vector<std::vector<SheetCell>> lists;
-  std::vector<std::uint32_t> slot(n, UINT32_MAX);
+  // Groups are named by their root (the smallest position in them, so their order is the
+  // order of their first formula); only sizes are needed to deal them out.
+  std::vector<std::uint32_t> size(n, 0);
+  std::vector<std::uint32_t> roots;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t root = groups.find(static_cast<std::uint32_t>(i));
-    if (slot[root] == UINT32_MAX) {
-      slot[root] = static_cast<std::uint32_t>(lists.size());
-      lists.emplace_back();
-    }
-    lists[slot[root]].push_back(order[i]);
+    if (size[root]++ == 0) roots.push_back(root);
   }
-  if (lists.size() < 2) return std::nullopt;
-  std::stable_sort(lists.begin(), lists.end(),
-                   [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  const std::size_t b = std::min(lists.size(), w);
+  if (roots.size() < 2) return std::nullopt;
+  std::stable_sort(roots.begin(), roots.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return size[a] > size[b]; });
+  const std::size_t b = std::min(roots.size(), w);
   std::vector<Worker> workers(b);
-  for (auto& group : lists) {
-    auto least = std::min_element(workers.begin(), workers.end(), [](const auto& x, const auto& y) {
-      return x.cells.size() < y.cells.size();
-    });
-    least->cells.insert(least->cells.end(), group.begin(), group.end());
+  std::vector<std::size_t> load(b, 0);
+  std::vector<std::uint32_t> bucket_of(n, 0);
+  for (const std::uint32_t root : roots) {
+    const auto least =
+        static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    load[least] += size[root];
+    bucket_of[root] = static_cast<std::uint32_t>(least);
   }
-  for (const Worker& wk : workers)
-    if (wk.cells.size() > (15 * n) / 16) return std::nullopt;
+  for (const std::size_t l : load)
+    if (l > (15 * n) / 16) return std::nullopt;
+  for (std::size_t i = 0; i < b; ++i) workers[i].cells.reserve(load[i]);
+  for (std::size_t i = 0; i < n; ++i)
+    workers[bucket_of[groups.find(static_cast<std::uint32_t>(i))]].cells.push_back(order[i]);
 
   const std::optional<core::Cancellation> token = core::current();
   {

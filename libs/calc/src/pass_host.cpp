@@ -97,6 +97,7 @@ Value PassHost::compute(SheetCell cell) {
     return calc_error();
   }
   if (in_progress_.contains(cell) || waiting_.contains(cell)) {
+    ++circular_reads_;
     if (iterative) return circular_read(cell);
     if (circular_seen_.insert(cell)) circular_cells.push_back(cell);
     return Value::error(CellError::Circ);
@@ -450,6 +451,26 @@ std::vector<Value> PassHost::range_values(std::size_t sheet, core::RangeRef rang
     });
   }
   return out;
+}
+
+std::optional<Value> PassHost::range_array(std::size_t sheet, core::RangeRef range) {
+  // Below this size a copy costs less than the lookup and the memory kept.
+  constexpr std::uint64_t kMinCells = 4096;
+  constexpr std::uint64_t kBudgetCells = 32'000'000;
+  const std::uint64_t cells = range.cell_count().value_or(UINT64_MAX);
+  if (iterative || !spills.empty() || cells < kMinCells) return std::nullopt;
+  const std::pair key{SheetCell::sheet_key(sheet), range};
+  if (const auto it = range_arrays_.find(key); it != range_arrays_.end()) return it->second;
+  const std::uint64_t circular_before = circular_reads_;
+  auto made = core::Array::make(range.row_count(), range.col_count(), range_values(sheet, range));
+  if (!made) return Value::error(CellError::Value);
+  Value v = Value::array(std::move(*made));
+  if (!deferred_ && circular_reads_ == circular_before && spills.empty() &&
+      range_array_cells_ + cells <= kBudgetCells) {
+    range_array_cells_ += cells;
+    range_arrays_.emplace(key, v);
+  }
+  return v;
 }
 
 bool PassHost::visit_range(std::size_t sheet, core::RangeRef range, RangeVisitor visit) {

@@ -47,7 +47,8 @@ std::optional<Node> node_of(const model::Formula& formula, const model::Workbook
 }
 
 void sort_unique(std::vector<SheetCell>& v) {
-  std::sort(v.begin(), v.end());
+  // Lists built in storage order (a full recalculation's) are sorted already.
+  if (!std::is_sorted(v.begin(), v.end())) std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
@@ -210,9 +211,14 @@ RunEnd Calc::recalc_all(model::Workbook& wb) {
     w->spill_values.clear();
     w->spill_ranges.clear();
   }
+  // Every formula cell of the graph, gathered in storage order.
   std::vector<SheetCell> all;
   all.reserve(graph.nodes.size());
-  graph.nodes.for_each([&](const SheetCell& c, const Node&) { all.push_back(c); });
+  for (std::size_t si = 0; si < wb.sheets.size(); ++si)
+    wb.sheets[si]->cells.for_each([&](core::CellRef at, const model::Cell& cell) {
+      if (cell.has_formula() && graph.nodes.contains(SheetCell::of(si, at)))
+        all.push_back(SheetCell::of(si, at));
+    });
   return run(wb, std::move(all));
 }
 

@@ -263,6 +263,7 @@ Value Evaluator::area_value(const Area& area) {
     }
   }
   if (r.cell_count().value_or(UINT64_MAX) > kMaxArrayCells) return Value::error(CellError::Num);
+  if (auto shared = host.range_array(area.sheet, r)) return std::move(*shared);
   auto values = host.range_values(area.sheet, r);
   auto arr = core::Array::make(r.row_count(), r.col_count(), std::move(values));
   if (!arr) return Value::error(CellError::Value);

@@ -106,6 +106,33 @@ TEST(PassHost, RangeReadsSeeFormulasOfThePass) {
       << "a formula of the pass not evaluated yet";
 }
 
+TEST(PassHost, LargeRangesAreSharedOnlyOnceSettled) {
+  Pass p;
+  p.set("A1", "1").set("A3", "=1+1").set("C1", "=SUMPRODUCT(A1:A5000)").set("C2", "=MAX(A1:A5000)");
+  PassHost& h = p.start();
+  h.calculate(cell("C1"));
+  h.calculate(cell("C2"));
+  EXPECT_EQ(p.result("C1"), num(3));
+  EXPECT_EQ(p.result("C2"), num(2));
+  // A spill of the pass inside the range makes every read build its own array.
+  Pass q;
+  q.set("A1", "1").set("A4990", "={1;2;3}").set("C1", "=SUMPRODUCT(A1:A5000)");
+  q.set("C2", "=SUMPRODUCT(A1:A5000)");
+  PassHost& k = q.start();
+  k.calculate(cell("C1"));
+  k.calculate(cell("C2"));
+  EXPECT_EQ(q.result("C1"), num(7));
+  EXPECT_EQ(q.result("C2"), num(7));
+  // A range that holds its own reader is read with the circular cell, for that reader only.
+  Pass r;
+  r.set("A1", "1").set("A2", "=SUMPRODUCT(A1:A5000)").set("C1", "=SUMPRODUCT(A1:A5000)");
+  PassHost& m = r.start();
+  m.calculate(cell("A2"));
+  m.calculate(cell("C1"));
+  EXPECT_EQ(r.result("A2"), err(CellError::Circ));
+  EXPECT_EQ(r.result("C1"), err(CellError::Circ));
+}
+
 TEST(PassHost, VisitRangeStopsWhenAskedAndDeclinesOverStoredSpills) {
   Pass p;
   p.set("A1", "1").set("A2", "2").set("A3", "3");

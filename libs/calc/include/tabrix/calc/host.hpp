@@ -101,6 +101,10 @@ class Host {
                                                     std::uint32_t col);
   // rows x columns values of an ordered rectangle, row-major; empty where nothing is shown.
   virtual std::vector<core::Value> range_values(std::size_t sheet, core::RangeRef range);
+  // The same values as one shared array value, when the host keeps large ranges that way so
+  // that many formulas reading one range share it; nothing to have the caller build it from
+  // `range_values`.
+  virtual std::optional<core::Value> range_array(std::size_t sheet, core::RangeRef range);
   virtual NonemptyBounds range_nonempty_bounds(std::size_t sheet, core::RangeRef range);
   virtual std::optional<core::RangeRef> used_range(std::size_t sheet);
   // Hands the values of the stored cells of the rectangle, row-major, to `visit` until it

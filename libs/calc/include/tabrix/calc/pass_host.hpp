@@ -76,6 +76,7 @@ class PassHost final : public Host {
   std::optional<core::RangeRef> spill_range(std::size_t sheet, std::uint32_t row,
                                             std::uint32_t col) override;
   std::vector<core::Value> range_values(std::size_t sheet, core::RangeRef range) override;
+  std::optional<core::Value> range_array(std::size_t sheet, core::RangeRef range) override;
   NonemptyBounds range_nonempty_bounds(std::size_t sheet, core::RangeRef range) override;
   std::optional<core::RangeRef> used_range(std::size_t sheet) override;
   bool visit_range(std::size_t sheet, core::RangeRef range, RangeVisitor visit) override;
@@ -132,6 +133,12 @@ class PassHost final : public Host {
     }
   };
   std::map<SumKey, std::map<std::uint32_t, std::optional<RunningTotal>>> sum_parts_;
+  // Large ranges already read in this pass, shared by every later reader. Kept only while
+  // the pass has no spills and does not iterate (nothing can change inside a range once its
+  // formulas are evaluated), and only for reads that met no deferral or circular read.
+  std::map<std::pair<std::uint32_t, core::RangeRef>, core::Value> range_arrays_;
+  std::uint64_t range_array_cells_ = 0;
+  std::uint64_t circular_reads_ = 0;
   std::vector<SheetCell> iteration_stack_;
   FxMap<SheetCell, core::Value> iteration_values_;
   bool read_loop_ = false;
