@@ -57,16 +57,10 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
       {"A1:_xleta.a2", "A1:_xleta.A2"},
       {"_xleta.v", "V"},
       {"@_xleta.a1+_xleta.true", "@_xleta.A1+_xleta.TRUE"},
-      // Joined ends, a sign that would take the operator after it, an intersection after a
-      // number: the trim or "@" takes its function.
-      {"'a b'!B2:_TRO_LEADING(B5:A1)", "'a b'!B2:TRIMRANGE(B5:A1,1,1)"},
-      {"_TRO_LEADING(A1:-B1)%", "TRIMRANGE(A1:-B1,1,1)%"},
+      // "@" takes its function before an intersection where its operand ends in a number.
       {"A1.:-B1", "A1.:-B1"},
       {"SINGLE(1:5) A:C", "SINGLE(1:5) A:C"},
-      {"_TRO_ALL(1:5) Sheet1!A1", "TRIMRANGE(1:5,3,3) Sheet1!A1"},
       {"SINGLE({1;2}) x", "SINGLE({1;2}) x"},
-      {"_TRO_TRAILING(A1:(B1))", "TRIMRANGE(A1:(B1),2,2)"},
-      {"x:_TRO_LEADING((y):z)", "x:TRIMRANGE((y):z,1,1)"},
       // A sheet name holding a bracket is quoted.
       {"'a[b'!Foo", "'a[b'!Foo"},
       {"'a]b'!Foo", "'a]b'!Foo"},
@@ -146,6 +140,14 @@ TEST(FormulaRoundTrip, DeliberateNormalisations) {
       // A trim over what is not a range is spelled as its function.
       {"_TRO_TRAILING(A1)", "TRIMRANGE(A1,2,2)", "TRIMRANGE(A1,2,2)"},
       {"_TRO_ALL(x)", "TRIMRANGE(x,3,3)", "TRIMRANGE(x,3,3)"},
+      // So is a trim whose operator the range around it, the operand after it, a sign or
+      // an intersection would read otherwise.
+      {"_TRO_TRAILING(A1:(B1))", "TRIMRANGE(A1:(B1),2,2)", "TRIMRANGE(A1:(B1),2,2)"},
+      {"x:_TRO_LEADING((y):z)", "x:TRIMRANGE((y):z,1,1)", "x:TRIMRANGE((y):z,1,1)"},
+      {"'a b'!B2:_TRO_LEADING(B5:A1)", "'a b'!B2:TRIMRANGE(B5:A1,1,1)",
+       "'a b'!B2:TRIMRANGE(B5:A1,1,1)"},
+      {"_TRO_LEADING(A1:-B1)%", "TRIMRANGE(A1:-B1,1,1)%", "TRIMRANGE(A1:-B1,1,1)%"},
+      {"_TRO_ALL(1:5) Sheet1!A1", "TRIMRANGE(1:5,3,3) Sheet1!A1", "TRIMRANGE(1:5,3,3) Sheet1!A1"},
       // A trim or spill of an error is the error.
       {"_TRO_LEADING(#REF!)", "#REF!", "#REF!"},
       // Display text carries fifteen significant digits.
