@@ -1078,7 +1078,8 @@ void Dialect::reference(std::string& out, const Reference& ref,
 }
 
 void Dialect::name(std::string& out, std::string_view name) const {
-  if (name.starts_with("[0]!")) {
+  // A name of this workbook ([0]!Rate), unless a sheet name starts so ('[0]!x'!Rate).
+  if (name.starts_with("[0]!") && name.find('!', 4) == std::string_view::npos) {
     out += name;
     return;
   }

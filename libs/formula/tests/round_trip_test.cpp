@@ -65,6 +65,8 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
       {"'a[b'!Foo", "'a[b'!Foo"},
       {"'a]b'!Foo", "'a]b'!Foo"},
       {"'a!b[c'!Foo", "'a!b[c'!Foo"},
+      {"'[0]!x*'!T", "'[0]!x*'!T"},
+      {"[0]!Rate", "[0]!Rate"},
       {"'a[b]!c'!Foo", "'a[b]!c'!Foo"},
       // Function-name prefixes go until what is left is the name itself.
       {"_xlws.()", "_XLWS.()"},

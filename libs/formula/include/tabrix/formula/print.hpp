@@ -10,7 +10,9 @@
 // spelling would not, the printer takes the smallest step that does: a space beside a range
 // or trim operator whose neighbours would otherwise run into it (A1 :Bar!C1, 2 .:A1), and
 // the function spelling of an operator that cannot stand where it is (SINGLE(A1+1),
-// A1 SINGLE(B1), ANCHORARRAY(A1) B1, TRIMRANGE for a trim the operator cannot spell).
+// A1 SINGLE(B1), ANCHORARRAY(A1) B1, TRIMRANGE for a trim the operator cannot spell), and
+// the stored spelling of a LET variable whose bare name would read as something else
+// (_xleta.A1). Trees read from elsewhere print as well as they can; nothing is checked.
 //
 // Printing cannot fail and never recurses into the tree: a chain of thousands of operators
 // or deeply nested calls print on a thread with a small stack.
