@@ -1,6 +1,5 @@
-// The date and engineering rows. Their implementations belong to the date and engineering
-// families; until those are part of the build the rows answer as unknown functions, except
-// NOW and TODAY, which need nothing but the host's clock.
+// The date and engineering rows. Their implementations live with the date and engineering
+// families and are bound in by name; NOW and TODAY need nothing but the host's clock.
 
 #include "date_eng_rows.hpp"
 
@@ -43,7 +42,7 @@ FunctionSpec row(std::string_view name, std::span<const std::uint8_t> kinds,
 
 std::vector<FunctionSpec> date_rows() {
   constexpr Category D = Category::DateTime;
-  return {
+  std::vector<FunctionSpec> rows = {
       row("DATE", K1, "DATE(year, month, day)",
           "Builds a date serial number from a year, month and day.", 3, 3, D),
       row("TIME", K1, "TIME(hour, minute, second)",
@@ -90,6 +89,8 @@ std::vector<FunctionSpec> date_rows() {
       row("YEARFRAC", K1, "YEARFRAC(start_date, end_date, [basis])",
           "Returns the fraction of a year between two dates under a day-count basis.", 2, 3, D),
   };
+  bind(rows, date_bindings());
+  return rows;
 }
 
 std::vector<FunctionSpec> engineering_rows() {

@@ -1,5 +1,4 @@
-// The financial list. The financial family is not part of the build yet, so its rows answer
-// as unknown functions.
+// The financial list. Rows whose implementation is not bound answer as unknown functions.
 
 #include "rows_common.hpp"
 #include "tabrix/functions/rows.hpp"
@@ -21,8 +20,11 @@ FunctionSpec row(std::string_view name, std::string_view syntax, std::string_vie
 
 }  // namespace
 
+// The annuity, cash-flow, coupon and euro rows.
+std::span<const Binding> bindings();
+
 std::vector<FunctionSpec> specs() {
-  return {
+  std::vector<FunctionSpec> rows = {
       row("PMT", "PMT(rate, nper, pv, [fv], [type])",
           "Payment per period of a loan or annuity at a constant rate.", 3, 5),
       row("IPMT", "IPMT(rate, per, nper, pv, [fv], [type])",
@@ -146,6 +148,8 @@ std::vector<FunctionSpec> specs() {
           "Converts between the euro and the former euro member currencies at the fixed rates.", 3,
           5, K1, Category::AddIn),
   };
+  bind(rows, bindings());
+  return rows;
 }
 
 }  // namespace tabrix::functions::financial

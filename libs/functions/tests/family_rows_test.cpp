@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,22 @@ TEST(FamilyRows, ListsStandAtTheirPlacesWithTheirCategories) {
   }
 }
 
+// Rows of these lists that are written already; their behaviour is tested with their
+// families.
+const std::set<std::string_view> kWritten = {
+    "FILTER",     "SORT",       "SORTBY",   "UNIQUE",     "SEQUENCE",    "RANDARRAY", "VSTACK",
+    "HSTACK",     "TOROW",      "TOCOL",    "WRAPROWS",   "WRAPCOLS",    "TAKE",      "DROP",
+    "CHOOSEROWS", "CHOOSECOLS", "EXPAND",   "PMT",        "IPMT",        "PPMT",      "PV",
+    "FV",         "NPER",       "RATE",     "CUMIPMT",    "CUMPRINC",    "NPV",       "XNPV",
+    "IRR",        "XIRR",       "MIRR",     "FVSCHEDULE", "EFFECT",      "NOMINAL",   "ISPMT",
+    "PDURATION",  "RRI",        "DOLLARDE", "DOLLARFR",   "SLN",         "COUPDAYBS", "COUPDAYS",
+    "COUPDAYSNC", "COUPNCD",    "COUPPCD",  "COUPNUM",    "EUROCONVERT",
+};
+
 TEST(FamilyRows, AnswerAsUnknownUntilTheirFamilyIsWritten) {
   for (const FamilyList& family : kFamilies) {
     for (const FunctionSpec& row : family.specs()) {
+      if (kWritten.contains(row.name)) continue;
       // Through the calling convention, so that lifted rows answer once, not per element.
       const std::vector<Arg> given(row.min_args, direct(N(1)));
       EXPECT_EQ(run(row.name, given), E(CellError::Name)) << row.name;
