@@ -1,7 +1,8 @@
-// The dynamic-array list. The family is not part of the build yet, so its rows answer as
-// unknown functions. Every argument is taken whole: no dynamic-array function is lifted.
+// The dynamic-array list. Every argument is taken whole: no dynamic-array function is
+// lifted.
 
 #include "rows_common.hpp"
+#include "tabrix/functions/dynamic_fns.hpp"
 #include "tabrix/functions/rows.hpp"
 
 namespace tabrix::functions::dynamic {
@@ -16,12 +17,47 @@ FunctionSpec row(std::string_view name, std::string_view syntax, std::string_vie
   return pending_row(name, K0, syntax, description, min, max, cat, is_volatile);
 }
 
+template <util::Outcome (*F)(std::span<const Arg>, Ctx&)>
+core::Value with_ctx(std::span<const Arg> args, Ctx& ctx) {
+  return util::finish(F(args, ctx));
+}
+
+template <util::Outcome (*F)(std::span<const Arg>, bool), bool Flag>
+core::Value flagged(std::span<const Arg> args, Ctx&) {
+  return util::finish(F(args, Flag));
+}
+
+template <bool ByCol>
+core::Value choose(std::span<const Arg> args, Ctx& ctx) {
+  return util::finish(choose_lines(args, ctx, ByCol));
+}
+
+constexpr Binding kBindings[] = {
+    {"FILTER", with_ctx<filter>},
+    {"SORT", with_ctx<sort>},
+    {"SORTBY", with_ctx<sortby>},
+    {"UNIQUE", with_ctx<unique>},
+    {"SEQUENCE", with_ctx<sequence>},
+    {"RANDARRAY", with_ctx<randarray>},
+    {"VSTACK", with_ctx<vstack>},
+    {"HSTACK", with_ctx<hstack>},
+    {"TOROW", flagged<flat_filtered, true>},
+    {"TOCOL", flagged<flat_filtered, false>},
+    {"WRAPROWS", flagged<wrap, true>},
+    {"WRAPCOLS", flagged<wrap, false>},
+    {"TAKE", flagged<take_drop, true>},
+    {"DROP", flagged<take_drop, false>},
+    {"CHOOSEROWS", choose<false>},
+    {"CHOOSECOLS", choose<true>},
+    {"EXPAND", with_ctx<expand>},
+};
+
 }  // namespace
 
 std::vector<FunctionSpec> specs() {
   constexpr std::size_t U = kUnlimited;
   constexpr Category M = Category::MathTrig;
-  return {
+  std::vector<FunctionSpec> rows = {
       row("FILTER", "FILTER(array, include, [if_empty])",
           "Keeps the rows or columns of an array whose include flag is TRUE.", 2, 3),
       row("SORT", "SORT(array, [sort_index], [sort_order], [by_col])",
@@ -64,6 +100,8 @@ std::vector<FunctionSpec> specs() {
           "[filter_array], [relative_to])",
           "Builds a summary table grouping values by row and column fields.", 4, 11),
   };
+  bind(rows, kBindings);
+  return rows;
 }
 
 }  // namespace tabrix::functions::dynamic

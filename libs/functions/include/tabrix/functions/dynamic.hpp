@@ -1,0 +1,54 @@
+#pragma once
+// The dynamic-array functions' shared rules and helpers. Every argument reaches them whole
+// (nothing is lifted element-wise); results are arrays, also 1 x 1 ones, and an empty
+// result is #CALC!.
+//
+// Sizes asked for by a formula are checked before anything is allocated: at most 1,048,576
+// rows, 16,384 columns and 10,000,000 values (#NUM!).
+//
+// Lines are rows, or columns for the functions that work by columns; column work
+// transposes, works on rows and transposes back, so a result keeps its input's orientation.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tabrix/core/value.hpp"
+#include "tabrix/functions/registry.hpp"
+#include "tabrix/functions/util.hpp"
+
+namespace tabrix::functions::dynamic {
+
+using core::CellError;
+
+inline constexpr std::size_t kMaxRows = 1'048'576;
+inline constexpr std::size_t kMaxCols = 16'384;
+inline constexpr std::size_t kMaxValues = 10'000'000;
+
+// Rows and columns of SEQUENCE and RANDARRAY (arguments 0 and 1, default 1 each).
+std::expected<std::pair<std::size_t, std::size_t>, CellError> dims(std::span<const Arg> args);
+
+// An array of rows of any lengths, the shorter ones filled at their end with `pad`.
+util::Outcome from_rows(const std::vector<std::vector<core::Value>>& rows, const core::Value& pad);
+
+// Every element of an argument as a whole number (row-major): text read like typed input,
+// booleans 1 and 0, empty 0; beyond 1e15 in magnitude, or not finite, is #VALUE!.
+std::expected<std::vector<std::int64_t>, CellError> int_list(const Arg& arg,
+                                                             core::DateSystem system);
+
+// A key that is equal for two rows exactly when they count as the same row: numbers as
+// the same double (0 and -0 alike), texts under the Unicode lower-case mapping, values of
+// different kinds never. Compact bytes rather than readable text; only equality matters.
+std::string row_key(std::span<const core::Value> values);
+// The same, appended to `out`.
+void append_key(std::string& out, const core::Value& v);
+
+// The sort comparison of SORT and SORTBY for one key: empty values last in both
+// directions, errors equal to each other, numbers exactly, the rest in worksheet order;
+// `order` -1 reverses all but the empty rule. Negative, zero or positive.
+int sort_compare(const core::Value& a, const core::Value& b, int order) noexcept;
+
+}  // namespace tabrix::functions::dynamic
