@@ -158,13 +158,13 @@ template class Intervals<WideDep>;
 
 // --- Graph -----------------------------------------------------------------------------------
 
-Graph::Entries Graph::entries(const std::vector<Precedent>& precedents) {
+Graph::Entries Graph::entries(std::span<const Precedent> precedents) {
   Entries out;
   entries_into(precedents, out);
   return out;
 }
 
-void Graph::entries_into(const std::vector<Precedent>& precedents, Entries& out) {
+void Graph::entries_into(std::span<const Precedent> precedents, Entries& out) {
   out.cells.clear();
   out.columns.clear();
   out.wide.clear();
@@ -197,8 +197,13 @@ void Graph::insert(SheetCell cell, Node node) {
 
 void Graph::insert_new(SheetCell cell, Node node) {
   entries_into(node.precedents, scratch_);
+  add_entries(cell, node.is_volatile);
+  nodes.insert_or_assign(cell, StoredNode(node));
+}
+
+void Graph::add_entries(SheetCell cell, bool is_volatile) {
   const Entries& e = scratch_;
-  for (const SheetCell& c : e.cells) cell_dependents[c].push_back(cell);
+  for (const SheetCell& c : e.cells) cell_dependents[c].add(cell);
   for (const ColumnSpan& s : e.columns) {
     const ColumnKey key{s.sheet, s.col};
     column_ranges[key].add({s.first_row, s.last_row, cell});
@@ -209,23 +214,18 @@ void Graph::insert_new(SheetCell cell, Node node) {
         {w.range.start.row, w.range.end.row, WideDep{w.range.start.col, w.range.end.col, cell}});
     unsettled_sheets.insert(w.sheet);
   }
-  if (node.is_volatile) volatile_cells.insert(cell);
-  nodes.insert_or_assign(cell, std::move(node));
+  if (is_volatile) volatile_cells.insert(cell);
 }
 
 void Graph::remove(SheetCell cell) {
-  Node node;
+  StoredNode node;
   if (!nodes.erase(cell, &node)) return;
-  entries_into(node.precedents, scratch_);
+  entries_into(node.precedents(), scratch_);
   const Entries& e = scratch_;
   for (const SheetCell& c : e.cells) {
     auto* set = cell_dependents.find(c);
     if (!set) continue;
-    const auto it = std::find(set->rbegin(), set->rend(), cell);
-    if (it != set->rend()) {
-      *it = set->back();
-      set->pop_back();
-    }
+    set->remove(cell);
     if (set->empty()) cell_dependents.erase(c);
   }
   for (const ColumnSpan& s : e.columns) {
@@ -276,7 +276,7 @@ void Graph::dependents_of_range(std::size_t sheet_index, core::RangeRef range,
   const std::uint32_t sheet = SheetCell::sheet_key(sheet_index);
   const std::uint64_t cells = range.cell_count().value_or(UINT64_MAX);
   if (cells > kCellScanThreshold) {
-    cell_dependents.for_each([&](const SheetCell& at, const std::vector<SheetCell>& set) {
+    cell_dependents.for_each([&](const SheetCell& at, const DepSet& set) {
       if (at.sheet == sheet && at.at.row >= range.start.row && at.at.row <= range.end.row &&
           at.at.col >= range.start.col && at.at.col <= range.end.col)
         out.insert(out.end(), set.begin(), set.end());
@@ -332,8 +332,135 @@ void Graph::dependents_untaken(SheetCell cell, TakenMarks& marks,
 }
 
 std::vector<Precedent> Graph::precedents_of(SheetCell cell) const {
-  const Node* node = nodes.find(cell);
-  return node ? node->precedents : std::vector<Precedent>{};
+  const StoredNode* node = nodes.find(cell);
+  return node ? node->to_vector() : std::vector<Precedent>{};
+}
+
+// --- Stored forms ----------------------------------------------------------------------------
+
+StoredNode::StoredNode(const Node& node) {
+  assign(node.precedents, node.is_volatile);
+}
+
+StoredNode::StoredNode(const StoredNode& o) {
+  assign(o.precedents(), o.is_volatile());
+}
+
+StoredNode::StoredNode(StoredNode&& o) noexcept : count_(o.count_) {
+  std::memcpy(static_cast<void*>(this->inline_), o.inline_, sizeof inline_);
+  o.count_ = 0;
+}
+
+StoredNode& StoredNode::operator=(const StoredNode& o) {
+  if (this != &o) {
+    StoredNode copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+StoredNode& StoredNode::operator=(StoredNode&& o) noexcept {
+  if (this != &o) {
+    release();
+    count_ = o.count_;
+    std::memcpy(static_cast<void*>(this->inline_), o.inline_, sizeof inline_);
+    o.count_ = 0;
+  }
+  return *this;
+}
+
+void StoredNode::assign(std::span<const Precedent> p, bool is_volatile) {
+  const auto n = static_cast<std::uint32_t>(p.size());
+  if (n <= kInline) {
+    std::copy(p.begin(), p.end(), inline_);
+  } else {
+    heap_ = new Precedent[n];
+    std::copy(p.begin(), p.end(), heap_);
+  }
+  count_ = n | (is_volatile ? kVolatile : 0);
+}
+
+void StoredNode::release() noexcept {
+  if ((count_ & ~kVolatile) > kInline) delete[] heap_;
+  count_ = 0;
+}
+
+DepSet::DepSet(const DepSet& o) : n_(o.n_) {
+  if (o.n_ <= 1) {
+    one_ = o.one_;
+    return;
+  }
+  auto* p = new SheetCell[std::bit_ceil(o.n_)];
+  std::copy(o.begin(), o.end(), p);
+  set_many(p);
+}
+
+DepSet::DepSet(DepSet&& o) noexcept : n_(o.n_) {
+  one_ = o.one_;
+  o.n_ = 0;
+}
+
+DepSet& DepSet::operator=(const DepSet& o) {
+  if (this != &o) {
+    DepSet copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+DepSet& DepSet::operator=(DepSet&& o) noexcept {
+  if (this != &o) {
+    release();
+    n_ = o.n_;
+    one_ = o.one_;
+    o.n_ = 0;
+  }
+  return *this;
+}
+
+void DepSet::release() noexcept {
+  if (n_ > 1) delete[] many();
+  n_ = 0;
+}
+
+void DepSet::add(SheetCell c) {
+  if (n_ == 0) {
+    one_ = c;
+  } else if (n_ == 1) {
+    auto* p = new SheetCell[2];
+    p[0] = one_;
+    p[1] = c;
+    set_many(p);
+  } else {
+    SheetCell* p = many();
+    if (std::has_single_bit(n_)) {  // full: double the room
+      auto* grown = new SheetCell[2 * std::size_t{n_}];
+      std::copy(p, p + n_, grown);
+      delete[] p;
+      p = grown;
+      set_many(p);
+    }
+    p[n_] = c;
+  }
+  ++n_;
+}
+
+void DepSet::remove(SheetCell c) {
+  if (n_ == 0) return;
+  if (n_ == 1) {
+    if (one_ == c) n_ = 0;
+    return;
+  }
+  SheetCell* p = many();
+  SheetCell* hit = std::find(p, p + n_, c);
+  if (hit == p + n_) return;
+  *hit = p[n_ - 1];
+  --n_;
+  if (n_ == 1) {
+    const SheetCell last = p[0];
+    delete[] p;
+    one_ = last;
+  }
 }
 
 }  // namespace tabrix::calc

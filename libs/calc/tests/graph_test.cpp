@@ -69,6 +69,43 @@ TEST(FxMap, AgreesWithAnOrderedMapThroughInsertsAndRemovals) {
   EXPECT_EQ(copy.size(), model.size()) << "a copy is independent";
 }
 
+TEST(DepSet, AgreesWithAListThroughGrowthAndShrinking) {
+  DepSet set;
+  std::vector<SheetCell> model;
+  std::mt19937 rng(11);
+  for (int step = 0; step < 3000; ++step) {
+    const SheetCell c = sc(rng() % 40, 0);
+    if (rng() % 2 == 0 && std::find(model.begin(), model.end(), c) == model.end()) {
+      set.add(c);
+      model.push_back(c);
+    } else if (auto it = std::find(model.begin(), model.end(), c); it != model.end()) {
+      set.remove(c);
+      model.erase(it);
+    }
+    ASSERT_EQ(sorted({set.begin(), set.end()}), sorted(model)) << step;
+    if (step % 500 == 0) {
+      const DepSet copy = set;  // copies are independent
+      set.add(sc(99, 99));
+      set.remove(sc(99, 99));
+      ASSERT_EQ(sorted({copy.begin(), copy.end()}), sorted(model));
+    }
+  }
+}
+
+TEST(StoredNode, KeepsAnyNumberOfPrecedents) {
+  for (std::size_t n : {0U, 1U, 2U, 3U, 9U}) {
+    Node node;
+    for (std::uint32_t i = 0; i < n; ++i) node.precedents.push_back(pre(i, 0, i + 3, 1));
+    node.is_volatile = n % 2 == 1;
+    const StoredNode stored(node);
+    StoredNode copy = stored;
+    StoredNode moved = std::move(copy);
+    EXPECT_EQ(moved.to_vector(), node.precedents) << n;
+    EXPECT_EQ(moved.is_volatile(), node.is_volatile) << n;
+    EXPECT_EQ(stored.to_vector(), node.precedents) << n;
+  }
+}
+
 TEST(FxHasher, MixesFieldsInOrder) {
   FxHasher h;
   h.add(1);
@@ -78,13 +115,13 @@ TEST(FxHasher, MixesFieldsInOrder) {
 }
 
 TEST(GraphEntries, SplitsRangesByWidth) {
-  const auto e64 = Graph::entries({pre(0, 0, 9, 63)});
+  const auto e64 = Graph::entries(std::vector{pre(0, 0, 9, 63)});
   EXPECT_EQ(e64.columns.size(), 64U);
   EXPECT_TRUE(e64.wide.empty());
-  const auto e65 = Graph::entries({pre(0, 0, 9, 64)});
+  const auto e65 = Graph::entries(std::vector{pre(0, 0, 9, 64)});
   EXPECT_TRUE(e65.columns.empty());
   EXPECT_EQ(e65.wide.size(), 1U);
-  const auto dup = Graph::entries({pre(0, 0, 0, 0), pre(0, 0, 0, 0), pre(0, 0, 4, 0)});
+  const auto dup = Graph::entries(std::vector{pre(0, 0, 0, 0), pre(0, 0, 0, 0), pre(0, 0, 4, 0)});
   EXPECT_EQ(dup.cells.size(), 1U);
   EXPECT_EQ(dup.columns.size(), 1U);
 }

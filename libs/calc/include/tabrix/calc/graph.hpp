@@ -22,7 +22,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "tabrix/calc/fx_map.hpp"
@@ -42,6 +44,75 @@ struct Precedent {
 struct Node {
   std::vector<Precedent> precedents;  // in the order the scan found them, duplicates kept
   bool is_volatile = false;
+};
+
+// A node as the graph keeps it: up to two precedents (the usual formula) inside the entry,
+// more in one array of their own. Keeps a formula of two precedents within a few dozen
+// bytes beside its key.
+class StoredNode {
+ public:
+  StoredNode() noexcept {}
+  explicit StoredNode(const Node& node);
+  StoredNode(const StoredNode& o);
+  StoredNode(StoredNode&& o) noexcept;
+  StoredNode& operator=(const StoredNode& o);
+  StoredNode& operator=(StoredNode&& o) noexcept;
+  ~StoredNode() { release(); }
+
+  bool is_volatile() const noexcept { return (count_ & kVolatile) != 0; }
+  std::span<const Precedent> precedents() const noexcept {
+    const std::uint32_t n = count_ & ~kVolatile;
+    return {n <= kInline ? inline_ : heap_, n};
+  }
+  std::vector<Precedent> to_vector() const {
+    const auto p = precedents();
+    return {p.begin(), p.end()};
+  }
+
+ private:
+  static constexpr std::uint32_t kInline = 2;
+  static constexpr std::uint32_t kVolatile = 0x80000000U;
+  void assign(std::span<const Precedent> p, bool is_volatile);
+  void release() noexcept;
+
+  std::uint32_t count_ = 0;  // precedents; the top bit marks a volatile formula
+  union {
+    Precedent inline_[kInline];
+    Precedent* heap_;
+  };
+};
+
+// The formulas naming one cell: one held inside the entry (the usual case), more in an
+// array of their own. Order is not kept.
+class DepSet {
+ public:
+  DepSet() noexcept = default;
+  DepSet(const DepSet& o);
+  DepSet(DepSet&& o) noexcept;
+  DepSet& operator=(const DepSet& o);
+  DepSet& operator=(DepSet&& o) noexcept;
+  ~DepSet() { release(); }
+
+  bool empty() const noexcept { return n_ == 0; }
+  std::uint32_t size() const noexcept { return n_; }
+  const SheetCell* begin() const noexcept { return n_ <= 1 ? &one_ : many(); }
+  const SheetCell* end() const noexcept { return begin() + n_; }
+  void add(SheetCell c);
+  void remove(SheetCell c);
+
+ private:
+  SheetCell* many() const noexcept {
+    SheetCell* p;
+    std::memcpy(&p, &one_, sizeof p);
+    return p;
+  }
+  void set_many(SheetCell* p) noexcept { std::memcpy(static_cast<void*>(&one_), &p, sizeof p); }
+  void release() noexcept;
+
+  std::uint32_t n_ = 0;
+  // The one dependent, or (from two on) the bytes of a pointer to an array of room
+  // bit_ceil(n_).
+  SheetCell one_{};
 };
 
 // The payload of a wide-index entry: the column bounds of the range and the formula.
@@ -134,8 +205,8 @@ class Graph {
   };
   using ColumnKey = std::pair<std::uint32_t, std::uint32_t>;  // (sheet, column)
 
-  FxMap<SheetCell, Node> nodes;
-  FxMap<SheetCell, std::vector<SheetCell>> cell_dependents;
+  FxMap<SheetCell, StoredNode> nodes;
+  FxMap<SheetCell, DepSet> cell_dependents;
   FxMap<ColumnKey, Intervals<SheetCell>> column_ranges;
   FxMap<std::uint64_t, Intervals<WideDep>> wide_ranges;
   FxSet<SheetCell> volatile_cells;
@@ -154,10 +225,11 @@ class Graph {
   void dependents_untaken(SheetCell cell, TakenMarks& marks, std::vector<SheetCell>& out) const;
   std::vector<Precedent> precedents_of(SheetCell cell) const;
 
-  static Entries entries(const std::vector<Precedent>& precedents);
+  static Entries entries(std::span<const Precedent> precedents);
 
  private:
-  static void entries_into(const std::vector<Precedent>& precedents, Entries& out);
+  void add_entries(SheetCell cell, bool is_volatile);
+  static void entries_into(std::span<const Precedent> precedents, Entries& out);
   // Reused by every insert and removal, so a formula's entries cost no allocation.
   Entries scratch_;
 };
