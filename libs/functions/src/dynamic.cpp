@@ -115,6 +115,20 @@ void append_key(std::string& out, const Value& v) {
   }
 }
 
+std::expected<std::optional<std::int64_t>, CellError> opt_count(std::span<const Arg> args,
+                                                                std::size_t i) {
+  if (!util::given(args, i)) return std::nullopt;
+  auto x = util::num(args, i);
+  if (!x) return std::unexpected(x.error());
+  if (!(std::fabs(*x) <= 1e15)) return std::unexpected(CellError::Num);
+  return static_cast<std::int64_t>(std::trunc(*x));
+}
+
+std::expected<util::ArrayRef, CellError> subject(const Arg& a) {
+  if (a.value.is_error()) return std::unexpected(a.value.as_error());
+  return util::as_array(a);
+}
+
 std::string row_key(std::span<const Value> values) {
   std::string out;
   for (const Value& v : values) append_key(out, v);

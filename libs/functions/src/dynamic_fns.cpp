@@ -22,12 +22,6 @@ namespace {
 using Args = std::span<const Arg>;
 using Outcome = util::Outcome;
 
-// The array argument: its error value ends the call, anything else is an array.
-std::expected<util::ArrayRef, CellError> subject(const Arg& a) {
-  if (a.value.is_error()) return std::unexpected(a.value.as_error());
-  return util::as_array(a);
-}
-
 // The array, transposed for column-wise work.
 util::ArrayRef oriented(util::ArrayRef a, bool by_col) {
   if (!by_col) return a;
@@ -347,26 +341,13 @@ Outcome hstack(Args args, Ctx&) {
   return util::array_val(height, width, std::move(values));
 }
 
-namespace {
-
-// A row or column count of TAKE, DROP and EXPAND: finite and at most 1e15, truncated.
-std::expected<std::optional<std::int64_t>, CellError> count_arg(Args args, std::size_t i) {
-  if (!util::given(args, i)) return std::nullopt;
-  auto x = util::num(args, i);
-  if (!x) return std::unexpected(x.error());
-  if (!(std::fabs(*x) <= 1e15)) return std::unexpected(CellError::Num);
-  return static_cast<std::int64_t>(std::trunc(*x));
-}
-
-}  // namespace
-
 Outcome expand(Args args, Ctx&) {
   auto a = subject(args[0]);
   if (!a) return std::unexpected(a.error());
   const std::size_t r = (*a)->rows(), c = (*a)->cols();
-  auto rows = count_arg(args, 1);
+  auto rows = opt_count(args, 1);
   if (!rows) return std::unexpected(rows.error());
-  auto cols = count_arg(args, 2);
+  auto cols = opt_count(args, 2);
   if (!cols) return std::unexpected(cols.error());
   const std::int64_t nr = rows->value_or(static_cast<std::int64_t>(r));
   const std::int64_t nc = cols->value_or(static_cast<std::int64_t>(c));
@@ -458,11 +439,11 @@ std::expected<std::pair<std::size_t, std::size_t>, CellError> cut(std::size_t n,
 Outcome take_drop(Args args, bool take) {
   auto a = subject(args[0]);
   if (!a) return std::unexpected(a.error());
-  auto rows = count_arg(args, 1);
+  auto rows = opt_count(args, 1);
   if (!rows) return std::unexpected(rows.error());
   auto rr = cut((*a)->rows(), *rows, take);
   if (!rr) return std::unexpected(rr.error());
-  auto cols = count_arg(args, 2);
+  auto cols = opt_count(args, 2);
   if (!cols) return std::unexpected(cols.error());
   auto cr = cut((*a)->cols(), *cols, take);
   if (!cr) return std::unexpected(cr.error());

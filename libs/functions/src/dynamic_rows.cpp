@@ -50,6 +50,8 @@ constexpr Binding kBindings[] = {
     {"CHOOSEROWS", choose<false>},
     {"CHOOSECOLS", choose<true>},
     {"EXPAND", with_ctx<expand>},
+    {"GROUPBY", with_ctx<groupby>},
+    {"PIVOTBY", with_ctx<pivotby>},
 };
 
 }  // namespace

@@ -56,13 +56,13 @@ TEST(FamilyRows, ListsStandAtTheirPlacesWithTheirCategories) {
 // Rows of these lists that are written already; their behaviour is tested with their
 // families.
 const std::set<std::string_view> kWritten = {
-    "FILTER",     "SORT",       "SORTBY",   "UNIQUE",     "SEQUENCE",    "RANDARRAY", "VSTACK",
-    "HSTACK",     "TOROW",      "TOCOL",    "WRAPROWS",   "WRAPCOLS",    "TAKE",      "DROP",
-    "CHOOSEROWS", "CHOOSECOLS", "EXPAND",   "PMT",        "IPMT",        "PPMT",      "PV",
-    "FV",         "NPER",       "RATE",     "CUMIPMT",    "CUMPRINC",    "NPV",       "XNPV",
-    "IRR",        "XIRR",       "MIRR",     "FVSCHEDULE", "EFFECT",      "NOMINAL",   "ISPMT",
-    "PDURATION",  "RRI",        "DOLLARDE", "DOLLARFR",   "SLN",         "COUPDAYBS", "COUPDAYS",
-    "COUPDAYSNC", "COUPNCD",    "COUPPCD",  "COUPNUM",    "EUROCONVERT",
+    "FILTER",    "GROUPBY",  "PIVOTBY",    "SORT",       "SORTBY",   "UNIQUE",     "SEQUENCE",
+    "RANDARRAY", "VSTACK",   "HSTACK",     "TOROW",      "TOCOL",    "WRAPROWS",   "WRAPCOLS",
+    "TAKE",      "DROP",     "CHOOSEROWS", "CHOOSECOLS", "EXPAND",   "PMT",        "IPMT",
+    "PPMT",      "PV",       "FV",         "NPER",       "RATE",     "CUMIPMT",    "CUMPRINC",
+    "NPV",       "XNPV",     "IRR",        "XIRR",       "MIRR",     "FVSCHEDULE", "EFFECT",
+    "NOMINAL",   "ISPMT",    "PDURATION",  "RRI",        "DOLLARDE", "DOLLARFR",   "SLN",
+    "COUPDAYBS", "COUPDAYS", "COUPDAYSNC", "COUPNCD",    "COUPPCD",  "COUPNUM",    "EUROCONVERT",
 };
 
 TEST(FamilyRows, AnswerAsUnknownUntilTheirFamilyIsWritten) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -50,5 +51,52 @@ void append_key(std::string& out, const core::Value& v);
 // directions, errors equal to each other, numbers exactly, the rest in worksheet order;
 // `order` -1 reverses all but the empty rule. Negative, zero or positive.
 int sort_compare(const core::Value& a, const core::Value& b, int order) noexcept;
+
+// The array an argument gives; an error value ends the call with that error.
+std::expected<util::ArrayRef, CellError> subject(const Arg& a);
+
+// An optional whole number: nothing when omitted (an empty cell by reference is given);
+// not finite or beyond 1e15 in magnitude is #NUM!; truncated.
+std::expected<std::optional<std::int64_t>, CellError> opt_count(std::span<const Arg> args,
+                                                                std::size_t i);
+
+// ---- grouping ------------------------------------------------------------------------------
+
+// The aggregation of GROUPBY and PIVOTBY.
+enum class Agg : std::uint8_t {
+  Sum,
+  Average,
+  Count,
+  CountA,
+  Max,
+  Min,
+  Product,
+  Median,
+  StdevS,
+  StdevP,
+  VarS,
+  VarP,
+  Lambda,
+};
+
+// The function argument: a name ("sum", " _xlfn.Var.S "), or a number 1-12 or 101-111.
+std::expected<Agg, CellError> parse_agg(const core::Value& v);
+
+// One aggregate over the cells of one value column for the rows of a group. A lambda gets
+// them as one column; the other kinds take the numbers and stop at the first error (count
+// skips errors). Averages divide the snapped sum, so 0.1, 0.2 and -0.3 average to 0.
+core::Value aggregate_with(Agg kind, std::span<const core::Value> values, Ctx& ctx);
+
+// What the key and value arrays give after header detection and filtering.
+struct Prepared {
+  std::vector<core::Value> key_headers;    // one per key column, row keys first
+  std::vector<core::Value> value_headers;  // one per value column
+  std::vector<std::uint32_t> included;     // data rows taking part, ascending
+  bool show_headers = false;
+};
+std::expected<Prepared, CellError> prepare(std::span<const util::ArrayRef> keys,
+                                           const core::Array& values, bool headers_given,
+                                           std::int64_t headers,
+                                           const std::optional<util::ArrayRef>& filter);
 
 }  // namespace tabrix::functions::dynamic

@@ -26,5 +26,8 @@ util::Outcome wrap(std::span<const Arg> args, bool by_rows);
 util::Outcome take_drop(std::span<const Arg> args, bool take);
 // CHOOSEROWS and CHOOSECOLS (`by_col`).
 util::Outcome choose_lines(std::span<const Arg> args, Ctx& ctx, bool by_col);
+// GROUPBY and PIVOTBY; the context carries the lambda when one was given as the function.
+util::Outcome groupby(std::span<const Arg> args, Ctx& ctx);
+util::Outcome pivotby(std::span<const Arg> args, Ctx& ctx);
 
 }  // namespace tabrix::functions::dynamic
