@@ -1093,6 +1093,12 @@ void Dialect::name(std::string& out, std::string_view name) const {
     if (bang != std::string_view::npos && word(name.substr(bang + 1)))
       split.emplace(name.substr(0, bang), name.substr(bang + 1));
   }
+  // The word after a sheet may itself be a workbook name (Sheet1![0]!B2); kept whole, it
+  // does not read as a cell of a sheet called Sheet1![0].
+  if (split && split->first.ends_with("![0]")) {
+    const std::size_t cut = split->first.size() - 4;
+    split.emplace(name.substr(0, cut), name.substr(cut + 1));
+  }
   if (split) {
     append_sheet_name(out, split->first);
     out += '!';

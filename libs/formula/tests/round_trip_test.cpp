@@ -67,6 +67,8 @@ TEST(FormulaRoundTrip, FormerlyBrokenFormulasComeBack) {
       {"'a!b[c'!Foo", "'a!b[c'!Foo"},
       {"'[0]!x*'!T", "'[0]!x*'!T"},
       {"[0]!Rate", "[0]!Rate"},
+      {"'-[x'![0]!B2", "'-[x'![0]!B2"},
+      {"Sheet1![0]!B2", "Sheet1![0]!B2"},
       {"'a[b]!c'!Foo", "'a[b]!c'!Foo"},
       // Function-name prefixes go until what is left is the name itself.
       {"_xlws.()", "_XLWS.()"},
