@@ -10,6 +10,7 @@
 #include "tabrix/core/parse.hpp"
 #include "tabrix/functions/choice.hpp"
 #include "tabrix/functions/util.hpp"
+#include "tabrix/functions/xml.hpp"
 
 namespace tabrix::functions::info {
 
@@ -240,6 +241,10 @@ Value encodeurl(std::span<const Arg> a, Ctx&) {
   return util::finish(util::Outcome(Value::text(std::move(out))));
 }
 
+Value filterxml(std::span<const Arg> a, Ctx&) {
+  return util::finish(xml::filterxml(a));
+}
+
 // ---- cube functions: answered by the host's data model ------------------------------------
 
 template <const std::string_view& Name>
@@ -330,7 +335,6 @@ std::vector<FunctionSpec> specs() {
   constexpr Category L = Category::Logical;
   constexpr Category W = Category::Web;
   constexpr Category Q = Category::Cube;
-  Impl const pending = unavailable;  // FILTERXML
   return {
       row("ISBLANK", K1, "ISBLANK(value)", "TRUE when the value is empty.", 1, 1, is_blank),
       row("ISERR", K1, "ISERR(value)", "TRUE when the value is an error other than #N/A.", 1, 1,
@@ -388,8 +392,8 @@ std::vector<FunctionSpec> specs() {
       row("ENCODEURL", K1, "ENCODEURL(text)", "Percent-encodes text for use in a URL.", 1, 1,
           encodeurl, W),
       row("FILTERXML", K1, "FILTERXML(xml, xpath)",
-          "Extracts matching XML nodes using XPath; results spill down the column.", 2, 2, pending,
-          W),
+          "Extracts matching XML nodes using XPath; results spill down the column.", 2, 2,
+          filterxml, W),
       row("CUBEKPIMEMBER", K0, "CUBEKPIMEMBER(connection, kpi_name, kpi_property, [caption])",
           "Returns a key performance indicator property from the connected workbook data "
           "model.",
