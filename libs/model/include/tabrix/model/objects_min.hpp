@@ -81,10 +81,9 @@ struct Image {
 // --- Records kept as their JSON text -------------------------------------------------------
 
 // Two kept texts are equal when they hold the same JSON value (`kept_json_equal`). A record
-// made here rather than read holds
-// the empty object, so that what is written is always JSON; it lacks the required keys,
-// though, and does not read back: only what was read, or what the subsystems that own these
-// records build, belongs in a document.
+// made here rather than read holds the empty object, so that what is written is always JSON;
+// it lacks the required keys, though, and does not read back: only what was read, or what
+// the subsystems that own these records build, belongs in a document.
 struct CondFormat {
   std::string json = "{}";
   friend bool operator==(const CondFormat& a, const CondFormat& b) {
