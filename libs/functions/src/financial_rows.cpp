@@ -22,6 +22,10 @@ FunctionSpec row(std::string_view name, std::string_view syntax, std::string_vie
 
 // The annuity, cash-flow, coupon and euro rows.
 std::span<const Binding> bindings();
+// Discounted securities and accrued interest; coupon bonds; depreciation.
+std::span<const Binding> securities_bindings();
+std::span<const Binding> bond_bindings();
+std::span<const Binding> depreciation_bindings();
 
 std::vector<FunctionSpec> specs() {
   std::vector<FunctionSpec> rows = {
@@ -149,6 +153,9 @@ std::vector<FunctionSpec> specs() {
           5, K1, Category::AddIn),
   };
   bind(rows, bindings());
+  bind(rows, securities_bindings());
+  bind(rows, bond_bindings());
+  bind(rows, depreciation_bindings());
   return rows;
 }
 
