@@ -180,6 +180,7 @@ std::vector<FunctionSpec> engineering_rows() {
           2, G),
   };
   bind(rows, engineering_bindings());
+  bind(rows, engineering_wrapper_bindings());
   return rows;
 }
 

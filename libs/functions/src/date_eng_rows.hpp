@@ -17,5 +17,7 @@ std::vector<FunctionSpec> engineering_rows();
 // Implementations bound into those rows by name.
 std::span<const rows_detail::Binding> date_bindings();
 std::span<const rows_detail::Binding> engineering_bindings();
+// Base conversions from text, bitwise, error and one-operand complex functions.
+std::span<const rows_detail::Binding> engineering_wrapper_bindings();
 
 }  // namespace tabrix::functions::registry

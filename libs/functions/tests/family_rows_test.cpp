@@ -56,17 +56,23 @@ TEST(FamilyRows, ListsStandAtTheirPlacesWithTheirCategories) {
 // Rows of these lists that are written already; their behaviour is tested with their
 // families.
 const std::set<std::string_view> kWritten = {
-    "FILTER",    "GROUPBY",  "PIVOTBY",    "SORT",       "SORTBY",   "UNIQUE",     "SEQUENCE",
-    "RANDARRAY", "VSTACK",   "HSTACK",     "TOROW",      "TOCOL",    "WRAPROWS",   "WRAPCOLS",
-    "TAKE",      "DROP",     "CHOOSEROWS", "CHOOSECOLS", "EXPAND",   "PMT",        "IPMT",
-    "PPMT",      "PV",       "FV",         "NPER",       "RATE",     "CUMIPMT",    "CUMPRINC",
-    "NPV",       "XNPV",     "IRR",        "XIRR",       "MIRR",     "FVSCHEDULE", "EFFECT",
-    "NOMINAL",   "ISPMT",    "PDURATION",  "RRI",        "DOLLARDE", "DOLLARFR",   "SLN",
-    "COUPDAYBS", "COUPDAYS", "COUPDAYSNC", "COUPNCD",    "COUPPCD",  "COUPNUM",    "EUROCONVERT",
+    "FILTER",     "GROUPBY",   "PIVOTBY",    "SORT",       "SORTBY",    "UNIQUE",     "SEQUENCE",
+    "RANDARRAY",  "VSTACK",    "HSTACK",     "TOROW",      "TOCOL",     "WRAPROWS",   "WRAPCOLS",
+    "TAKE",       "DROP",      "CHOOSEROWS", "CHOOSECOLS", "EXPAND",    "PMT",        "IPMT",
+    "PPMT",       "PV",        "FV",         "NPER",       "RATE",      "CUMIPMT",    "CUMPRINC",
+    "NPV",        "XNPV",      "IRR",        "XIRR",       "MIRR",      "FVSCHEDULE", "EFFECT",
+    "NOMINAL",    "ISPMT",     "PDURATION",  "RRI",        "DOLLARDE",  "DOLLARFR",   "SLN",
+    "COUPDAYBS",  "COUPDAYS",  "COUPDAYSNC", "COUPNCD",    "COUPPCD",   "COUPNUM",    "EUROCONVERT",
+    "DB",         "DDB",       "SYD",        "VDB",        "AMORLINC",  "AMORDEGRC",  "ACCRINT",
+    "ACCRINTM",   "DISC",      "PRICEDISC",  "YIELDDISC",  "INTRATE",   "RECEIVED",   "TBILLPRICE",
+    "TBILLYIELD", "TBILLEQ",   "PRICEMAT",   "YIELDMAT",   "PRICE",     "YIELD",      "DURATION",
+    "MDURATION",  "ODDFPRICE", "ODDFYIELD",  "ODDLPRICE",  "ODDLYIELD",
 };
 
 TEST(FamilyRows, AnswerAsUnknownUntilTheirFamilyIsWritten) {
   for (const FamilyList& family : kFamilies) {
+    // The text list is written whole.
+    if (family.specs == &text::specs) continue;
     for (const FunctionSpec& row : family.specs()) {
       if (kWritten.contains(row.name)) continue;
       // Through the calling convention, so that lifted rows answer once, not per element.
