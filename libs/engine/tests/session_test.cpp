@@ -45,6 +45,12 @@ cmd::Result grouped_set(Session& s, const Json& p) {
                    [&](Session& in) { return in.execute_input("cell.set", p); });
 }
 
+std::uint64_t g_group = 0;
+cmd::Result end_group_then_set(Session& s, const Json&) {
+  if (auto ended = s.group_end(g_group); !ended) return std::unexpected(ended.error());
+  return s.execute_input("cell.set", Json{{"cell", "B1"}, {"input", "2"}});
+}
+
 void register_test_commands() {
   static bool done = false;
   if (done) return;
@@ -76,6 +82,15 @@ void register_test_commands() {
                                      "{}",
                                      cmd::has_doc,
                                      grouped_set,
+                                     true,
+                                     true});
+  register_extra_command(CommandSpec{"test.endGroup",
+                                     "End Group\u2026",
+                                     {},
+                                     std::nullopt,
+                                     "{}",
+                                     cmd::has_doc,
+                                     end_group_then_set,
                                      true,
                                      true});
 }
@@ -224,6 +239,33 @@ TEST_F(SessionTest, OpenGroupCollectsCommandsUntilItEnds) {
   EXPECT_EQ(doc().undo.size(), 1u);
 }
 
+TEST_F(SessionTest, CommandThatEndsAGroupItDidNotOpenLeavesOneStep) {
+  auto g = s.group_begin("Batch");
+  g_group = g->first;
+  ASSERT_TRUE(set("A1", "1"));
+  const WorkbookRef after_group = doc().workbook;
+  ASSERT_TRUE(s.execute_input("test.endGroup", Json()));
+  ASSERT_EQ(doc().undo.size(), 2u);
+  EXPECT_EQ(doc().undo[0].label, "Batch");
+  EXPECT_EQ(doc().undo[1].label, "End Group");
+  EXPECT_TRUE(doc().undo[1].workbook.same(after_group))
+      << "the step goes back to the state right after the group";
+  ASSERT_TRUE(s.execute_input("edit.undo", Json()));
+  EXPECT_EQ(value_at(s, 0, 0), core::Value::number(1));
+  EXPECT_TRUE(value_at(s, 0, 1).is_empty());
+}
+
+TEST_F(SessionTest, ThrowingInsideAGroupRollsItBack) {
+  auto g = s.group_begin("Batch");
+  ASSERT_TRUE(set("A1", "1"));
+  ASSERT_FALSE(s.execute_input("test.editThenThrow", Json()));
+  EXPECT_EQ(value_at(s, 0, 0), core::Value::number(1))
+      << "the group's own changes stay while it is open";
+  EXPECT_TRUE(s.in_group(doc().window_id));
+  ASSERT_TRUE(s.group_end(g->first));
+  EXPECT_EQ(doc().undo.size(), 1u);
+}
+
 TEST_F(SessionTest, EndingAnOuterGroupDiscardsInnerGroupsOfTheSameDocument) {
   auto outer = s.group_begin("Outer");
   auto inner = s.group_begin("Inner");
@@ -296,6 +338,51 @@ TEST_F(SessionTest, DisplayLocaleFollowsThePreference) {
   s.prefs.format_locale = "de-DE";
   ASSERT_TRUE(set("A1", "1"));
   EXPECT_EQ(doc().workbook->display_locale, "de-DE");
+}
+
+TEST(Recorder, Budgets) {
+  record::Recorder r;
+  for (std::size_t i = 0; i < record::kMaxSteps; ++i) r.push(record::RecordedStep{});
+  EXPECT_EQ(r.steps.size(), record::kMaxSteps);
+  EXPECT_EQ(r.dropped, 0u);
+  r.push(record::RecordedStep{});
+  EXPECT_EQ(r.dropped, 1u);
+  r.push(record::RecordedStep{});
+  EXPECT_EQ(r.dropped, 2u);
+
+  record::Recorder bytes;
+  record::RecordedStep step;
+  step.params = "";
+  const std::size_t base = record::step_json_text(step).size();
+  step.params = std::string(record::kMaxBytes - base, 'x');
+  bytes.push(step);
+  ASSERT_EQ(bytes.steps.size(), 1u) << "exactly 64 MiB is kept";
+  EXPECT_EQ(bytes.bytes, record::kMaxBytes);
+  step.params = "";
+  bytes.push(step);
+  EXPECT_EQ(bytes.steps.size(), 1u);
+  EXPECT_EQ(bytes.dropped, 1u);
+}
+
+TEST(Recorder, StepWithoutAWindow) {
+  register_test_commands();
+  Session s;
+  s.recorder.emplace();
+  // A recorded command that needs no workbook.
+  register_extra_command(CommandSpec{"test.noDoc",
+                                     "No Doc",
+                                     {},
+                                     std::nullopt,
+                                     "{}",
+                                     cmd::always,
+                                     [](Session&, const Json&) -> cmd::Result { return Json(); },
+                                     true,
+                                     false});
+  ASSERT_TRUE(s.execute_input("test.noDoc", Json()));
+  ASSERT_EQ(s.recorder->steps.size(), 1u);
+  EXPECT_EQ(
+      record::step_json_text(s.recorder->steps[0]),
+      R"({"doc":0,"sheet":0,"sheetName":"","selection":{"active":"A1","anchor":"A1","ranges":["A1"]},"id":"test.noDoc","params":{}})");
 }
 
 }  // namespace
