@@ -138,12 +138,20 @@ TEST_F(SessionTest, CommandsWithUndoAndRedo) {
   EXPECT_EQ(nothing.error().text(),
             "command `edit.undo` is not available right now: nothing to undo");
 
-  // A new edit after undo drops the redo list.
+  // A new edit after undo drops the redo list; formulas are recalculated, dependents too.
   ASSERT_TRUE(set("C3", "=1+2"));
   EXPECT_TRUE(doc().redo.empty());
   EXPECT_TRUE(doc().workbook->sheets[0]->cells.get(2, 2)->has_formula());
-  ASSERT_EQ(s.journal.size(), 6u);
-  EXPECT_EQ(s.journal.back().first, "cell.set");
+  EXPECT_EQ(value_at(s, 2, 2), core::Value::number(3));
+  ASSERT_TRUE(set("D3", "=C3*2"));
+  EXPECT_EQ(value_at(s, 2, 3), core::Value::number(6));
+  ASSERT_TRUE(set("C3", "10"));
+  EXPECT_EQ(value_at(s, 2, 3), core::Value::number(20));
+  ASSERT_TRUE(s.execute_input("edit.undo", Json()));
+  EXPECT_EQ(value_at(s, 2, 3), core::Value::number(6))
+      << "undo restores the values stored with the snapshot";
+  ASSERT_EQ(s.journal.size(), 9u);
+  EXPECT_EQ(s.journal.back().first, "edit.undo");
 }
 
 TEST_F(SessionTest, LookupAndAvailabilityErrors) {

@@ -3,9 +3,9 @@
 // calls the session makes: rebuild the graph from stored values (after undo or a restore),
 // recalculate everything, and recalculate after a list of changed cells.
 //
-// The session never looks inside; it asks `new_calc_state` for a fresh one. Until the
-// recalculation engine is linked in here, the state is inert: workbooks keep the values
-// their cells hold and formulas are not re-evaluated.
+// The session never looks inside; it asks `new_calc_state` for a fresh one, which holds the
+// recalculation engine's state. The indirection keeps the engine's headers out of every
+// file that includes a document state.
 
 #include <cstddef>
 #include <cstdint>

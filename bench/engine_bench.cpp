@@ -1,0 +1,163 @@
+// The command pipeline and the edit transaction on large workbooks, each beside the floor it
+// is measured against in the same run:
+// - "cell.set" through the whole pipeline on a 50-sheet book of 200,000 cells per sheet,
+//   against the same command on a book of one cell (target: at most 2x);
+// - an edit on a protected sheet of 1,000,000 cells against the same edit unprotected
+//   (target: at most 1.5x);
+// - 100 one-cell edits kept in the undo history of a 1,000,000-cell sheet: the heap they
+//   add, against 100 deep copies of the sheet (target: at least 50x smaller);
+// - appending to the command journal when it holds 0 and 19,000 entries (target: the same
+//   cost per entry).
+// Nothing depends on the edited cells, so no recalculation work is included.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tabrix/engine/session.hpp"
+#include "tabrix/model/sheet.hpp"
+#include "tabrix/model/workbook.hpp"
+
+using namespace tabrix;
+using engine::Json;
+
+namespace {
+
+void fill(model::Sheet& sheet, std::uint32_t rows, std::uint32_t cols) {
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < cols; ++c)
+      sheet.set_value(r, c, core::Value::number(r * cols + c));
+}
+
+// A session holding one document of `sheets` sheets of rows x cols numbers each.
+engine::Session session_with(std::size_t sheets, std::uint32_t rows, std::uint32_t cols,
+                             bool protect = false) {
+  model::Workbook wb;
+  fill(*wb.sheet_mut(0), rows, cols);
+  for (std::size_t i = 1; i < sheets; ++i) {
+    auto sheet = core::Shared<model::Sheet>::make(wb.next_sheet_name());
+    fill(sheet.make_mut(), rows, cols);
+    wb.sheets.push_back(std::move(sheet));
+  }
+  if (protect) {
+    // The edited cell is unlocked; everything else is locked.
+    model::Style open = model::default_style();
+    open.protection.locked = false;
+    const std::uint32_t style = wb.styles.intern(open);
+    wb.sheet_mut(0)->set_style(rows + 5, 0, style);
+    wb.sheet_mut(0)->protection = model::SheetProtection{};
+  }
+  engine::Session s;
+  s.add_document(engine::DocState::from_saved(std::move(wb), std::nullopt, "Bench", false));
+  return s;
+}
+
+void run_edits(benchmark::State& state, engine::Session& s, const std::string& cell) {
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    auto r = s.execute_input("cell.set", Json{{"cell", cell}, {"input", std::to_string(++n)}});
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_CellSetOneCellBook(benchmark::State& state) {
+  engine::Session s = session_with(1, 1, 1);
+  run_edits(state, s, "B2");
+}
+BENCHMARK(BM_CellSetOneCellBook);
+
+void BM_CellSetFiftySheets(benchmark::State& state) {
+  static engine::Session s = session_with(50, 2'000, 100);
+  run_edits(state, s, "B2");
+}
+BENCHMARK(BM_CellSetFiftySheets);
+
+void BM_EditUnprotectedMillion(benchmark::State& state) {
+  static engine::Session s = session_with(1, 10'000, 100);
+  run_edits(state, s, "A10006");
+}
+BENCHMARK(BM_EditUnprotectedMillion);
+
+void BM_EditProtectedMillion(benchmark::State& state) {
+  static engine::Session s = session_with(1, 10'000, 100, true);
+  run_edits(state, s, "A10006");
+}
+BENCHMARK(BM_EditProtectedMillion);
+
+std::size_t heap_in_use() {
+  return mallinfo2().uordblks;
+}
+
+// Counters: heap added by 100 kept edits and by 100 deep copies, and their ratio.
+void BM_UndoMemoryMillion(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Session s = session_with(1, 10'000, 100);
+    const std::size_t before = heap_in_use();
+    state.ResumeTiming();
+    for (int i = 0; i < 100; ++i)
+      (void)s.execute_input("cell.set",
+                            Json{{"cell", "C" + std::to_string(i * 97 + 1)}, {"input", "1"}});
+    state.PauseTiming();
+    const std::size_t edits = heap_in_use() - before;
+    const std::size_t copy_before = heap_in_use();
+    {
+      model::Sheet copy("Copy");
+      fill(copy, 10'000, 100);  // one sheet of the same cells with nothing shared
+      const std::size_t one_copy = heap_in_use() - copy_before;
+      state.counters["edits_bytes"] = static_cast<double>(edits);
+      state.counters["copies_bytes"] = static_cast<double>(one_copy) * 100;
+      state.counters["ratio"] = static_cast<double>(one_copy) * 100 / static_cast<double>(edits);
+      if (s.docs[0].undo.size() != 100) state.SkipWithError("the edits did not keep 100 steps");
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoMemoryMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One recorded command that changes nothing, so each run appends one journal entry.
+void journal_runs(benchmark::State& state, std::size_t prefill) {
+  static const bool registered = [] {
+    engine::register_extra_command(engine::cmd::CommandSpec{
+        "bench.noop",
+        "No-op",
+        {},
+        std::nullopt,
+        "{}",
+        engine::cmd::always,
+        [](engine::Session&, const Json&) -> engine::cmd::Result { return Json(); },
+        true,
+        false});
+    return true;
+  }();
+  (void)registered;
+  engine::Session s;
+  s.new_workbook();
+  for (std::size_t i = 0; i < prefill; ++i)
+    s.journal.emplace_back("cell.set", Json{{"cell", "A1"}, {"input", "1"}});
+  s.journal_sizes.assign(prefill, 30);
+  s.journal_bytes = 30 * prefill;
+  std::size_t done = 0;
+  for (auto _ : state) {
+    (void)s.execute_input("bench.noop", Json{{"cell", "A1"}, {"input", "1"}});
+    if (++done == 1'000) {
+      state.PauseTiming();
+      s.journal.resize(prefill);
+      s.journal_sizes.resize(prefill);
+      done = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["journal"] = static_cast<double>(s.journal.size());
+}
+void BM_JournalAppendEmpty(benchmark::State& state) {
+  journal_runs(state, 0);
+}
+void BM_JournalAppendNineteenThousand(benchmark::State& state) {
+  journal_runs(state, 19'000);
+}
+BENCHMARK(BM_JournalAppendEmpty);
+BENCHMARK(BM_JournalAppendNineteenThousand);
+
+}  // namespace
