@@ -67,11 +67,14 @@ void BM_CellSetOneCellBook(benchmark::State& state) {
 }
 BENCHMARK(BM_CellSetOneCellBook);
 
+// 200,000 cells per sheet as rows x columns: 20,000 x 10, or 2,000 x 100 (wider bands: an
+// edit copies the 64-row band it writes, so its cost follows the band's cell count).
 void BM_CellSetFiftySheets(benchmark::State& state) {
-  static engine::Session s = session_with(50, 2'000, 100);
+  const auto cols = static_cast<std::uint32_t>(state.range(0));
+  engine::Session s = session_with(50, 200'000 / cols, cols);
   run_edits(state, s, "B2");
 }
-BENCHMARK(BM_CellSetFiftySheets);
+BENCHMARK(BM_CellSetFiftySheets)->Arg(10)->Arg(100);
 
 void BM_EditUnprotectedMillion(benchmark::State& state) {
   static engine::Session s = session_with(1, 10'000, 100);

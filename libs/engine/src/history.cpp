@@ -77,7 +77,9 @@ std::uint64_t estimate_entry_bytes(const model::Workbook& entry,
   std::uint64_t total = kEntryBase;
   for (std::size_t i = 0; i < entry.sheets.size(); ++i) {
     const SheetRef& sheet = entry.sheets[i];
-    const bool shared = std::any_of(current.begin(), current.end(),
+    // Same position first: sheets rarely move between two snapshots of one document.
+    const bool shared = (i < current.size() && current[i].same(sheet)) ||
+                        std::any_of(current.begin(), current.end(),
                                     [&](const SheetRef& c) { return c.same(sheet); });
     if (shared) continue;
     total = sat_add(total, kSheetRecord);

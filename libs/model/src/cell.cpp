@@ -220,6 +220,8 @@ std::string Cell::input_text() const {
 
 bool operator==(const Cell& a, const Cell& b) noexcept {
   if (a.style != b.style || !(a.value == b.value)) return false;
+  // Plain cells, the usual case, hold no formula, rich text or error detail to compare.
+  if (!a.has_extras() && !b.has_extras()) return true;
   // A shared formula or rich text is still compared by content: either may hold a NaN (a
   // number in a built tree, a run's size), which equals nothing, itself included. Only the
   // error detail, which holds no float, is equal to itself at once.
