@@ -213,13 +213,15 @@ std::optional<Outcome> calculate(const Calc& state, const model::Workbook& wb,
       }
     }
   }
-  Outcome out;
-  out.results.reserve(n);
-  for (Worker& wk : workers) {
+  for (const Worker& wk : workers)
     if (!wk.ok) return std::nullopt;
-    wk.results.for_each(
+  // The first bucket holds the largest group: its map is kept and the others join it.
+  Outcome out;
+  out.results = std::move(workers.front().results);
+  out.results.reserve(n);
+  for (std::size_t i = 1; i < workers.size(); ++i)
+    workers[i].results.for_each(
         [&](const SheetCell& c, core::Value& v) { out.results.insert_or_assign(c, std::move(v)); });
-  }
   out.workers = b;
   return out;
 }

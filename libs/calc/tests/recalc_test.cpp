@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "book.hpp"
@@ -316,6 +318,23 @@ TEST(Run, ReportsTheRoundLimit) {
   EXPECT_EQ(too_long.calc.evaluated, 12U + 7U) << "every formula, then one per later round";
 }
 
+TEST(Run, ProfileLinesGoToStandardErrorWhenAsked) {
+  Doc d;
+  d.set("A1", "1").set("B1", "=A1+1");
+  d.all();
+  ::setenv("TABRIX_PROFILE", "", 1);  // present, even empty, counts
+  ::testing::internal::CaptureStderr();
+  d.edit({{"A1", "2"}});
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("TABRIX_PROFILE");
+  EXPECT_NE(lines.find("recalc: 1 seeds, closure 1 cells "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("  eval 1 formulas "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("  write-back "), std::string::npos) << lines;
+  ::testing::internal::CaptureStderr();
+  d.edit({{"A1", "3"}});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(Run, CancelledRunSaysSo) {
   Doc d;
   d.set("A1", "=1+1");
@@ -325,14 +344,24 @@ TEST(Run, CancelledRunSaysSo) {
 }
 
 TEST(Run, UnchangedValuesAreNotRewritten) {
+  // B100 lives in another band of the cell store than A1: when its value does not change,
+  // the band stays shared with the snapshot taken before the recalculation.
   Doc d;
-  d.set("A1", "1").set("B1", "=A1*0");
+  d.set("A1", "1").set("B100", "=A1*0").set("C100", "=A1");
   d.all();
-  model::Workbook before = d.wb;
-  d.edit({{"A1", "2"}});
-  EXPECT_TRUE(d.wb.sheets[0]->cells.shares_band(before.sheets[0]->cells, 0) == false ||
-              d["B1"] == num(0));
-  EXPECT_EQ(d["B1"], num(0));
+  put(d.wb, "A1", "2");
+  const model::Workbook before = d.wb;
+  const SheetCell changed[] = {cell("A1")};
+  d.calc.cells_changed(d.wb, changed);
+  EXPECT_EQ(d["C100"], num(2));
+  EXPECT_FALSE(d.wb.sheets[0]->cells.shares_band(before.sheets[0]->cells, 1));
+  put(d.wb, "C100", "=A1*0+2");
+  d.calc.cells_changed(d.wb, std::vector{cell("C100")});
+  put(d.wb, "A1", "3");
+  const model::Workbook again = d.wb;
+  d.calc.cells_changed(d.wb, changed);
+  EXPECT_TRUE(d.wb.sheets[0]->cells.shares_band(again.sheets[0]->cells, 1))
+      << "B100 and C100 recalculated to the values they hold";
 }
 
 TEST(Calc, ACopyRecalculatesIndependently) {
