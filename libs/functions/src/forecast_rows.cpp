@@ -1,5 +1,4 @@
-// The forecast list. The exponential-smoothing family is not part of the build yet, so its
-// rows answer as unknown functions.
+// The forecast list: the exponential-smoothing family.
 
 #include "rows_common.hpp"
 #include "tabrix/functions/rows.hpp"
@@ -15,9 +14,11 @@ constexpr std::uint8_t K1001[] = {1, 0, 0, 1};
 
 }  // namespace
 
+std::span<const Binding> bindings();
+
 std::vector<FunctionSpec> specs() {
   constexpr Category S = Category::Statistical;
-  return {
+  std::vector<FunctionSpec> rows = {
       pending_row("FORECAST.ETS", K1001,
                   "FORECAST.ETS(target_date, values, timeline, [seasonality], [data_completion], "
                   "[aggregation])",
@@ -36,6 +37,8 @@ std::vector<FunctionSpec> specs() {
                   "SMAPE, 6 MAE, 7 RMSE, 8 step size.",
                   3, 6, S),
   };
+  bind(rows, bindings());
+  return rows;
 }
 
 }  // namespace tabrix::functions::ets

@@ -74,5 +74,33 @@ TEST(CancelledScans, StopAtTheNextCell) {
   EXPECT_EQ(host.asked, 2);
 }
 
+// Depreciation over millions of periods and smoothing fits over long series run long
+// enough that a recalculation must be able to stop them.
+TEST(CancelledScans, LongWalksAndFitsStop) {
+  std::vector<Value> ys, ts;
+  for (int i = 0; i < 2000; ++i) {
+    ys.push_back(N(100 + (i % 7) * 3 + i * 0.5));
+    ts.push_back(N(i + 1));
+  }
+  const Value values = A(2000, 1, std::move(ys));
+  const Value times = A(2000, 1, std::move(ts));
+  struct Case {
+    std::string_view name;
+    std::vector<Arg> args;
+  };
+  const Case cases[] = {
+      {"VDB", args({N(2400), N(300), N(2e7), N(0), N(1e7)})},
+      {"DB", args({N(1e6), N(1e5), N(2e7), N(1e7), N(6)})},
+      {"FORECAST.ETS", {direct(N(2001)), ref(values), ref(times)}},
+      {"FORECAST.ETS.STAT", {ref(values), ref(times), direct(N(1))}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(run(c.name, c.args).is_number()) << c.name;
+    core::Cancellation token;
+    token.cancel();
+    EXPECT_EQ(token.run([&] { return run(c.name, c.args); }), E(CellError::Value)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tabrix::functions
