@@ -173,6 +173,29 @@ void BM_ChainRecalcAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainRecalcAll)->Arg(500'000)->Arg(kMillion)->Unit(benchmark::kMillisecond);
 
+// Each formula reads the one below it, so the pass meets the chain at its far end: a
+// million nested reads, carried by the pass's work stack.
+void BM_DeepChainRecalcAll(benchmark::State& state) {
+  model::Workbook base;
+  model::Sheet& s = *base.sheet_mut(0);
+  for (std::uint32_t r = 0; r < kMillion; ++r)
+    put_formula(s, r, 1, "=B" + std::to_string(r + 2) + "+1");
+  s.set_value(kMillion, 1, Value::number(0));
+  bool right = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::Workbook wb = base;
+    calc::Calc calc;
+    state.ResumeTiming();
+    calc.recalc_all(wb);
+    state.PauseTiming();
+    right = right && wb.sheet(0)->value(0, 1) == Value::number(kMillion);
+    state.ResumeTiming();
+  }
+  if (!right) state.SkipWithError("the head of the chain is wrong");
+}
+BENCHMARK(BM_DeepChainRecalcAll)->Unit(benchmark::kMillisecond);
+
 // --- Edits -------------------------------------------------------------------------------------
 
 // n independent formulas, and 100 more that read Z1.

@@ -489,6 +489,16 @@ TEST(Parallel, AChainOnAWorkerIsCompletedFromItsWorkStack) {
   EXPECT_EQ(d.calc.evaluated, 3100U);
 }
 
+TEST(Parallel, ACircularReadOnAWorkerSendsTheRoundToTheSerialPass) {
+  Doc d = independent(3000);
+  d.set("C1", "=C1+1");
+  d.calc.threads = 4;
+  d.all();
+  EXPECT_EQ(d.calc.last_workers, 1U);
+  EXPECT_EQ(d["C1"], err(CellError::Circ));
+  EXPECT_EQ(d.calc.circular, std::vector{cell("C1")});
+}
+
 TEST(Parallel, ASpillOnAWorkerSendsTheRoundToTheSerialPass) {
   Doc d = independent(3000);
   d.set("C1", "=IF(A1:A3>0,1,0)");
