@@ -442,6 +442,7 @@ class Parser {
       const std::size_t name_start = i;
       while (i < s.size() && !is_ws(s[i]) && s[i] != '=') ++i;
       const std::string_view full = s.substr(name_start, i - name_start);
+      if (full.find('<') != std::string_view::npos) return fail(token_error("'<' inside a tag"));
       std::size_t j = i;
       while (j < s.size() && is_ws(s[j])) ++j;
       if (j >= s.size() || s[j] != '=') {
@@ -564,6 +565,13 @@ std::optional<T> read_integer(std::string_view t, bool allow_minus) noexcept {
 }
 
 }  // namespace
+
+std::string_view trim_ascii(std::string_view s) noexcept {
+  auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 std::optional<char> named_entity(std::string_view name) noexcept {
   if (name == "lt") return '<';
@@ -773,19 +781,9 @@ std::string decode_xstring(std::string_view text) {
     if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
       return std::nullopt;
     std::uint32_t v = 0;
-    for (std::size_t k = i + 2; k < i + 6; ++k) {
-      const char c = text[k];
-      int d;
-      if (c >= '0' && c <= '9')
-        d = c - '0';
-      else if (c >= 'a' && c <= 'f')
-        d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F')
-        d = c - 'A' + 10;
-      else
-        return std::nullopt;
-      v = v * 16 + static_cast<std::uint32_t>(d);
-    }
+    const char* b = text.data() + i + 2;
+    auto [p, ec] = std::from_chars(b, b + 4, v, 16);
+    if (ec != std::errc() || p != b + 4) return std::nullopt;
     return v;
   };
   std::string out;

@@ -52,3 +52,58 @@ inline std::span<const std::uint8_t> span(const Bytes& b) {
 }
 
 }  // namespace tabrix::xlsx::test
+
+namespace tabrix::xlsx::test {
+
+// A workbook package: sheets by (name, worksheet XML), optional shared-strings XML and
+// extra entries. Relationship ids are rId1... in sheet order; styles are left out unless
+// given.
+struct Book {
+  std::vector<std::pair<std::string, std::string>> sheets;
+  std::string shared_strings;   // the whole part, or empty for none
+  std::string workbook_extra;   // elements after <sheets> (definedNames, calcPr, ...)
+  std::string workbook_before;  // elements before <sheets> (workbookPr, bookViews, ...)
+  std::string sheet_attrs;      // attributes for every <sheet> entry
+  bool styles = true;
+  Entries extra;
+
+  Bytes zip() const {
+    Entries e;
+    e.emplace_back(
+        "_rels/.rels",
+        R"(<Relationships><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    std::string wb = "<workbook xmlns:r=\"r\">" + workbook_before + "<sheets>";
+    std::string rels = "<Relationships>";
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      const std::string id = "rId" + std::to_string(i + 1);
+      wb += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + std::to_string(i + 1) +
+            "\" r:id=\"" + id + "\"" + sheet_attrs + "/>";
+      rels += "<Relationship Id=\"" + id + "\" Type=\"x/worksheet\" Target=\"worksheets/sheet" +
+              std::to_string(i + 1) + ".xml\"/>";
+      e.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i].second);
+    }
+    wb += "</sheets>" + workbook_extra + "</workbook>";
+    if (!shared_strings.empty()) {
+      rels += R"(<Relationship Id="rSst" Type="x/sharedStrings" Target="sharedStrings.xml"/>)";
+      e.emplace_back("xl/sharedStrings.xml", shared_strings);
+    }
+    if (styles) {
+      rels += R"(<Relationship Id="rSty" Type="x/styles" Target="styles.xml"/>)";
+      e.emplace_back("xl/styles.xml", "<styleSheet/>");
+    }
+    rels += "</Relationships>";
+    e.emplace_back("xl/workbook.xml", wb);
+    e.emplace_back("xl/_rels/workbook.xml.rels", rels);
+    for (const auto& x : extra) e.push_back(x);
+    return make_zip(e);
+  }
+};
+
+// A worksheet part around the given sheetData rows and trailing elements.
+inline std::string worksheet(std::string_view rows, std::string_view before = {},
+                             std::string_view after = {}) {
+  return std::string("<worksheet>") + std::string(before) + "<sheetData>" + std::string(rows) +
+         "</sheetData>" + std::string(after) + "</worksheet>";
+}
+
+}  // namespace tabrix::xlsx::test

@@ -49,6 +49,7 @@ class ReadReport {
 
   void warn(std::string_view text);
   void warn(std::string&& text);
+  void warn(const char* text) { warn(std::string_view(text)); }
 
   const std::vector<std::string>& warnings() const noexcept { return warnings_; }
   bool empty() const noexcept { return warnings_.empty(); }

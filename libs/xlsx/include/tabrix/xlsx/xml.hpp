@@ -50,6 +50,10 @@ struct El {
   friend bool operator==(const El&, const El&) = default;
 };
 
+// ASCII white space (space, tab, line feed, vertical tab, form feed, carriage return)
+// removed at both ends.
+std::string_view trim_ascii(std::string_view s) noexcept;
+
 // The typed readings of attribute text, shared with the readers that scan bytes directly.
 std::optional<double> read_f64(std::string_view text) noexcept;
 std::optional<std::int64_t> read_i64(std::string_view text) noexcept;
