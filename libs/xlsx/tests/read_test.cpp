@@ -466,3 +466,86 @@ TEST(ReadSheet, ColumnBudget) {
 
 }  // namespace
 }  // namespace tabrix::xlsx
+
+namespace tabrix::xlsx {
+namespace {
+
+Bytes png_bytes() {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
+             'I',  'H', 'D', 'R', 0,    0,    0,    2,    0, 0, 0, 3};
+  b.resize(40, 0);
+  return b;
+}
+
+Book rich_book(std::string_view sheet_rows) {
+  Book b;
+  b.sheets = {{"S", worksheet(sheet_rows)}};
+  b.rels_extra = R"(<Relationship Id="rM" Type="x/sheetMetadata" Target="metadata.xml"/>)";
+  const Bytes img = png_bytes();
+  b.extra = {
+      {"xl/metadata.xml",
+       R"(<metadata><metadataTypes count="1"><metadataType name="XLRICHVALUE"/></metadataTypes>)"
+       R"(<futureMetadata name="XLRICHVALUE" count="4">)"
+       R"(<bk><extLst><ext uri="{3E2802C4-A4D2-4D8B-9148-E3BE6C30E623}"><rvb i="0"/></ext></extLst></bk>)"
+       R"(<bk><extLst><ext uri="{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"><rvb i="1"/></ext></extLst></bk>)"
+       R"(<bk><extLst><ext uri="{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"><rvb i="2"/></ext></extLst></bk>)"
+       R"(<bk><extLst><ext uri="{3e2802c4-a4d2-4d8b-9148-e3be6c30e623}"><rvb i="3"/></ext></extLst></bk></futureMetadata>)"
+       R"(<valueMetadata><bk><rc t="1" v="0"/></bk><bk><rc t="+1" v="1"/></bk><bk><rc t="1" v="2"/></bk><bk><rc t="1" v="3"/></bk></valueMetadata></metadata>)"},
+      {"xl/_rels/metadata.xml.rels",
+       R"(<Relationships><Relationship Id="a" Type="x/rdRichValue" Target="richData/rdrichvalue.xml"/></Relationships>)"},
+      {"xl/richData/_rels/rdrichvalue.xml.rels",
+       R"(<Relationships><Relationship Id="b" Type="x/rdRichValueStructure" Target="rdrichvaluestructure.xml"/><Relationship Id="c" Type="x/richValueRel" Target="richValueRel.xml"/></Relationships>)"},
+      {"xl/richData/rdrichvalue.xml",
+       R"(<rvData count="3"><rv s="0"><v>0</v><v>5</v><v>alt</v></rv><rv s="1"><v>8</v><v>0</v><v>0</v></rv><rv s="0"><v>0</v><v>5</v><v>alt</v></rv><rv s="1"><v>2</v><v>1</v><v>0</v></rv></rvData>)"},
+      {"xl/richData/rdrichvaluestructure.xml",
+       R"(<rvStructures><s t="_localImage"><k n="_rvRel:LocalImageIdentifier" t="i"/><k n="CalcOrigin" t="i"/><k n="Text" t="s"/></s>)"
+       R"(<s t="_error"><k n="errorType" t="i"/><k n="colOffset" t="i"/><k n="rwOffset" t="i"/></s></rvStructures>)"},
+      {"xl/richData/richValueRel.xml", R"(<richValueRels><rel id="i1"/></richValueRels>)"},
+      {"xl/richData/_rels/richValueRel.xml.rels",
+       R"(<Relationships><Relationship Id="i1" Type="x/image" Target="../media/cellImage1.png"/></Relationships>)"},
+      {"xl/media/cellImage1.png", std::string(img.begin(), img.end())},
+  };
+  return b;
+}
+
+TEST(ReadRichValues, PicturesAndErrorDetails) {
+  Read r = read_book(rich_book(
+      R"(<row><c vm="1"><v>3</v></c><c vm="3" t="e"><v>#VALUE!</v></c><c vm="2" t="e"><v>#SPILL!</v></c><c vm="4" t="e"><v>#N/A</v></c><c vm="9"><v>1</v></c><c vm="0"><v>1</v></c></row>)"));
+  const model::Sheet& s = r.sheet();
+  ASSERT_EQ(s.cell_pictures.size(), 2u);
+  const auto& a = s.cell_pictures.at(core::CellRef{0, 0});
+  const auto& b = s.cell_pictures.at(core::CellRef{0, 1});
+  EXPECT_TRUE(a.same(b));  // one image, one alternative text: one shared picture
+  EXPECT_EQ(a->alt, "alt");
+  EXPECT_EQ(a->mime, "image/png");
+  EXPECT_EQ(value_at(s, 0, 0), core::Value::error(core::CellError::Value));
+  // A spill error with zero offsets carries no detail; the value takes the entry's kind.
+  EXPECT_EQ(value_at(s, 0, 2), core::Value::error(core::CellError::Spill));
+  EXPECT_FALSE(s.cells.get(0, 2)->held_rich_error());
+  // An unsupported record (errorType 2 with offsets) and a bad index warn and keep values.
+  EXPECT_EQ(value_at(s, 0, 3), core::Value::error(core::CellError::NA));
+  EXPECT_EQ(value_at(s, 0, 4), core::Value::number(1));
+  EXPECT_TRUE(
+      r.warned("some cells have unsupported or missing value metadata; kept their scalar fallback "
+               "(cell pictures may be missing)"));
+  EXPECT_TRUE(r.warned("cell-picture rvData count does not match its records"));
+  EXPECT_TRUE(
+      r.warned("some rich values are unsupported or malformed; their scalar fallbacks were "
+               "retained (cell pictures may be missing)"));
+}
+
+TEST(ReadRichValues, ExternalImageKeepsTheFallback) {
+  Book b = rich_book(R"(<row><c vm="1"><v>3</v></c></row>)");
+  for (auto& [name, data] : b.extra)
+    if (name == "xl/richData/_rels/richValueRel.xml.rels")
+      data =
+          R"(<Relationships><Relationship Id="i1" Type="x/image" Target="http://x/y.png" TargetMode="External"/></Relationships>)";
+  Read r = read_book(b);
+  EXPECT_TRUE(r.sheet().cell_pictures.empty());
+  EXPECT_EQ(value_at(r.sheet(), 0, 0), core::Value::number(3));
+  EXPECT_TRUE(r.warned(
+      "a cell picture has an external or invalid image relationship; kept its scalar fallback"));
+}
+
+}  // namespace
+}  // namespace tabrix::xlsx

@@ -65,6 +65,7 @@ struct Book {
   std::string workbook_before;  // elements before <sheets> (workbookPr, bookViews, ...)
   std::string sheet_attrs;      // attributes for every <sheet> entry
   bool styles = true;
+  std::string rels_extra;  // more workbook relationships
   Entries extra;
 
   Bytes zip() const {
@@ -91,7 +92,7 @@ struct Book {
       rels += R"(<Relationship Id="rSty" Type="x/styles" Target="styles.xml"/>)";
       e.emplace_back("xl/styles.xml", "<styleSheet/>");
     }
-    rels += "</Relationships>";
+    rels += rels_extra + "</Relationships>";
     e.emplace_back("xl/workbook.xml", wb);
     e.emplace_back("xl/_rels/workbook.xml.rels", rels);
     for (const auto& x : extra) e.push_back(x);
