@@ -16,6 +16,12 @@ namespace tabrix::bench {
 inline std::atomic<std::uint64_t> g_allocations{0};
 // Bytes held by live allocations, as the allocator rounds them (figures of memory per item).
 inline std::atomic<std::int64_t> g_live_bytes{0};
+// The most live bytes held at once since the last `reset_peak` (peak memory of a task).
+inline std::atomic<std::int64_t> g_peak_bytes{0};
+
+inline void reset_peak() noexcept {
+  g_peak_bytes.store(g_live_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 }  // namespace tabrix::bench
 
@@ -25,8 +31,13 @@ inline std::atomic<std::int64_t> g_live_bytes{0};
 [[gnu::noinline]] void* operator new(std::size_t n) {
   tabrix::bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) {
-    tabrix::bench::g_live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)),
-                                          std::memory_order_relaxed);
+    const auto size = static_cast<std::int64_t>(malloc_usable_size(p));
+    const std::int64_t live =
+        tabrix::bench::g_live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
+    std::int64_t peak = tabrix::bench::g_peak_bytes.load(std::memory_order_relaxed);
+    while (live > peak && !tabrix::bench::g_peak_bytes.compare_exchange_weak(
+                              peak, live, std::memory_order_relaxed)) {
+    }
     return p;
   }
   throw std::bad_alloc();

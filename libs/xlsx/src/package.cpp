@@ -261,7 +261,8 @@ Result<std::optional<xml::El>> Package::read_xml(std::string_view name) {
 
 Result<std::optional<xml::El>> Package::stream_xml(std::string_view name,
                                                    std::span<const std::string_view> stream,
-                                                   const xml::StreamCallback& callback) {
+                                                   const xml::StreamCallback& callback,
+                                                   const xml::RawHook* raw) {
   const auto at = find(name);
   if (!at) return std::optional<xml::El>();
   auto entry = open_entry(archive_.get(), *at, name);
@@ -274,7 +275,7 @@ Result<std::optional<xml::El>> Package::stream_xml(std::string_view name,
         IoError::too_large(fmt::format("{} exceeds the remaining package size limit", name)));
   CappedReader reader(file.get(), limit + 1);
   xml::ParseNotes notes;
-  auto root = xml::parse_reader(reader, stream, callback, &notes);
+  auto root = xml::parse_reader(reader, stream, callback, &notes, raw);
   used_ = add_sat(used_, reader.consumed());
   if (reader.consumed() > limit)
     return fail(IoError::too_large(fmt::format("{} exceeds the package size limit", name)));

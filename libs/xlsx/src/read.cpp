@@ -515,11 +515,16 @@ void Ctx::keep_phonetics(std::vector<model::PhoneticString> readings) {
 
 Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes,
                              fmla::KnownFunction known_function, bool keep_array_values) {
+  return read_xlsx(bytes, ReadOptions{std::move(known_function), keep_array_values, true});
+}
+
+Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes, ReadOptions options) {
   auto pkg = Package::open(bytes);
   if (!pkg) return fail(std::move(pkg.error()));
   Ctx ctx(std::move(*pkg));
-  ctx.known_function = std::move(known_function);
-  WorkbookReader reader(ctx, keep_array_values);
+  ctx.known_function = std::move(options.known_function);
+  ctx.scan_rows = options.scan_rows;
+  WorkbookReader reader(ctx, options.keep_array_values);
   auto wb = reader.run();
   if (!wb) return fail(std::move(wb.error()));
   return ReadResult{std::move(*wb), std::move(ctx.report)};

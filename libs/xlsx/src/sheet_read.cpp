@@ -1,5 +1,6 @@
 #include "tabrix/xlsx/sheet_read.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -125,6 +126,195 @@ constexpr std::string_view kLatchText[] = {
     "value",
 };
 
+// A tag's attributes as (local name, value) views; the first of a name counts. Cells carry
+// a handful, held inline so that a cell costs no allocation.
+struct Attrs {
+  static constexpr std::size_t kInline = 8;
+  std::array<std::pair<std::string_view, std::string_view>, kInline> inline_list;
+  std::size_t count = 0;
+  std::vector<std::pair<std::string_view, std::string_view>> more;
+
+  void add(std::string_view k, std::string_view v) {
+    if (count < kInline)
+      inline_list[count++] = {k, v};
+    else
+      more.emplace_back(k, v);
+  }
+  bool has(std::string_view n) const noexcept { return get(n).has_value(); }
+  std::optional<std::string_view> get(std::string_view n) const noexcept {
+    for (std::size_t i = 0; i < count; ++i)
+      if (inline_list[i].first == n) return inline_list[i].second;
+    for (const auto& [k, v] : more)
+      if (k == n) return v;
+    return std::nullopt;
+  }
+  std::optional<std::uint32_t> u32(std::string_view n) const noexcept {
+    const auto v = get(n);
+    return v ? xml::read_u32(*v) : std::nullopt;
+  }
+  std::optional<bool> boolean(std::string_view n) const noexcept {
+    const auto v = get(n);
+    return v ? xml::read_bool(*v) : std::nullopt;
+  }
+  std::optional<double> f64(std::string_view n) const noexcept {
+    const auto v = get(n);
+    return v ? xml::read_f64(*v) : std::nullopt;
+  }
+  static Attrs of(const xml::El& e) {
+    Attrs a;
+    for (const auto& [k, v] : e.attrs) a.add(k, v);
+    return a;
+  }
+};
+
+// One cell element as the reader needs it, from a parsed element or from the row scanner.
+struct CellView {
+  Attrs attrs;
+  std::optional<std::string_view> v;  // the first "v" child's text
+  bool has_f = false;
+  Attrs f_attrs;
+  std::string_view f_text;
+  const xml::El* is = nullptr;  // the inline string item
+
+  static CellView of(const xml::El& c) {
+    CellView out;
+    out.attrs = Attrs::of(c);
+    if (const xml::El* v = c.child("v")) out.v = v->text;
+    if (const xml::El* f = c.child("f")) {
+      out.has_f = true;
+      out.f_attrs = Attrs::of(*f);
+      out.f_text = f->text;
+    }
+    out.is = c.child("is");
+    return out;
+  }
+};
+
+// Reads a row's bytes without building elements, for rows made only of plain cells: "c"
+// elements with "v" and "f" children whose texts hold no references, CDATA or carriage
+// returns and whose attributes are plain ASCII without prefixes. Anything else leaves the
+// row to the element path, so both always give the same cells.
+class RowScanner {
+ public:
+  bool scan(std::string_view b, Attrs& row, std::vector<CellView>& cells) {
+    b_ = b;
+    i_ = 0;
+    if (!b_.starts_with("<row")) return false;
+    i_ = 4;
+    bool empty = false;
+    if (!attrs(row, empty) || empty) return false;
+    for (;;) {
+      skip_ws();
+      if (rest().starts_with("</row")) return true;
+      if (!rest().starts_with("<c") || i_ + 2 >= b_.size()) return false;
+      const char after = b_[i_ + 2];
+      if (!(after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' ||
+            after == '\r'))
+        return false;
+      i_ += 2;
+      CellView& cell = cells.emplace_back();
+      bool cell_empty = false;
+      if (!attrs(cell.attrs, cell_empty)) return false;
+      if (cell_empty) continue;
+      for (;;) {
+        skip_ws();
+        if (rest().starts_with("</c>")) {
+          i_ += 4;
+          break;
+        }
+        if (rest().starts_with("<v>")) {
+          i_ += 3;
+          auto t = text("</v>");
+          if (!t) return false;
+          if (!cell.v) cell.v = *t;
+        } else if (rest().starts_with("<v/>")) {
+          i_ += 4;
+          if (!cell.v) cell.v = std::string_view();
+        } else if (rest().starts_with("<f") && i_ + 2 < b_.size() &&
+                   (b_[i_ + 2] == ' ' || b_[i_ + 2] == '>' || b_[i_ + 2] == '/')) {
+          i_ += 2;
+          Attrs fa;
+          bool f_empty = false;
+          if (!attrs(fa, f_empty)) return false;
+          std::string_view ft;
+          if (!f_empty) {
+            auto t = text("</f>");
+            if (!t) return false;
+            ft = *t;
+          }
+          if (!cell.has_f) {
+            cell.has_f = true;
+            cell.f_attrs = std::move(fa);
+            cell.f_text = ft;
+          }
+        } else {
+          return false;
+        }
+      }
+    }
+  }
+
+ private:
+  std::string_view rest() const noexcept { return b_.substr(i_); }
+  void skip_ws() noexcept {
+    while (i_ < b_.size() && (b_[i_] == ' ' || b_[i_] == '\t' || b_[i_] == '\n')) ++i_;
+  }
+  static bool name_char(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  }
+  // Attributes up to ">" or "/>"; false for anything the element path would read otherwise.
+  bool attrs(Attrs& out, bool& empty) {
+    for (;;) {
+      const std::size_t before = i_;
+      skip_ws();
+      if (i_ >= b_.size()) return false;
+      if (b_[i_] == '>') {
+        ++i_;
+        return true;
+      }
+      if (b_[i_] == '/') {
+        if (i_ + 1 >= b_.size() || b_[i_ + 1] != '>') return false;
+        i_ += 2;
+        empty = true;
+        return true;
+      }
+      if (i_ == before) return false;  // attributes must be separated
+      const std::size_t n0 = i_;
+      while (i_ < b_.size() && name_char(b_[i_])) ++i_;
+      if (i_ == n0 || i_ >= b_.size() || b_[i_] != '=') return false;
+      const std::string_view name = b_.substr(n0, i_ - n0);
+      ++i_;
+      if (i_ >= b_.size() || (b_[i_] != '"' && b_[i_] != '\'')) return false;
+      const char q = b_[i_++];
+      const std::size_t v0 = i_;
+      while (i_ < b_.size() && b_[i_] != q) {
+        const auto c = static_cast<unsigned char>(b_[i_]);
+        if (c == '&' || c == '<' || c < 0x20 || c >= 0x80) return false;
+        ++i_;
+      }
+      if (i_ >= b_.size()) return false;
+      const std::string_view value = b_.substr(v0, i_ - v0);
+      ++i_;
+      if (name == "xmlns") continue;
+      if (!out.has(name)) out.add(name, value);
+    }
+  }
+  // Element text up to its end tag: plain UTF-8 without references or carriage returns.
+  std::optional<std::string_view> text(std::string_view end) {
+    const auto at = b_.find('<', i_);
+    if (at == std::string_view::npos || b_.substr(at, end.size()) != end) return std::nullopt;
+    const std::string_view t = b_.substr(i_, at - i_);
+    if (t.find_first_of("&\r") != std::string_view::npos || !core::utf8_valid(t))
+      return std::nullopt;
+    i_ = at + end.size();
+    return t;
+  }
+
+  std::string_view b_;
+  std::size_t i_ = 0;
+};
+
 struct PendingHeight {
   std::uint32_t row;
   float px;
@@ -138,9 +328,25 @@ class SheetReader {
   std::uint64_t rows_seen() const noexcept { return rows_seen_; }
 
   Result<void> row(const xml::El& row) {
+    cells_.clear();
+    for (const xml::El& c : row.children)
+      if (c.name == "c") cells_.push_back(CellView::of(c));
+    return apply_row(Attrs::of(row), cells_);
+  }
+
+  // The row's bytes, when the scanner can read them; false leaves them to the element path.
+  Result<bool> raw_row(std::string_view bytes) {
+    cells_.clear();
+    Attrs attrs;
+    if (!scanner_.scan(bytes, attrs, cells_)) return false;
+    if (auto r = apply_row(attrs, cells_); !r) return fail(std::move(r.error()));
+    return true;
+  }
+
+  Result<void> apply_row(const Attrs& row, const std::vector<CellView>& cells) {
     ++rows_seen_;
     std::uint32_t index = next_row_;
-    if (const auto r = row.attr("r")) {
+    if (const auto r = row.get("r")) {
       const auto v = xml::read_u32(*r);
       if (v) {
         if (*v == 0) {
@@ -159,10 +365,9 @@ class SheetReader {
     row_layout(row, index);
     std::uint32_t next_col = 0;
     std::optional<std::uint32_t> largest;
-    for (const xml::El& c : row.children) {
-      if (c.name != "c") continue;
+    for (const CellView& c : cells) {
       std::uint32_t r = index, col = next_col;
-      if (const auto ref = c.attr("r")) {
+      if (const auto ref = c.attrs.get("r")) {
         const auto a1 = core::parse_a1_prefix(trim_ascii(*ref));
         if (!a1 || !a1->rest.empty()) {
           ++dropped_;
@@ -227,26 +432,26 @@ class SheetReader {
  private:
   void latch(Latch l) noexcept { latched_ |= l; }
 
-  void row_layout(const xml::El& row, std::uint32_t index) {
+  void row_layout(const Attrs& row, std::uint32_t index) {
     model::LineInfo info;
     std::optional<float> h_px;
-    if (const auto ht = row.attr_f64("ht")) {
+    if (const auto ht = row.f64("ht")) {
       const double pt = *ht > 0 ? std::min(*ht, 409.5) : 0.0;
       h_px = static_cast<float>(pt * 4.0 / 3.0);
     }
-    if (h_px && row.attr_bool("customHeight") == true) {
+    if (h_px && row.boolean("customHeight") == true) {
       info.size = h_px;
       info.custom = true;
     } else if (h_px) {
       info.size = h_px;
       heights_.push_back({index, *h_px});
     }
-    info.hidden = row.attr_bool("hidden").value_or(false);
-    info.collapsed = row.attr_bool("collapsed").value_or(false);
-    info.outline = static_cast<std::uint8_t>(
-        std::min<std::uint32_t>(row.attr_u32("outlineLevel").value_or(0), 7));
-    if (row.attr_bool("customFormat") == true)
-      if (const auto s = row.attr_u32("s")) info.style = style_of(*s);
+    info.hidden = row.boolean("hidden").value_or(false);
+    info.collapsed = row.boolean("collapsed").value_or(false);
+    info.outline =
+        static_cast<std::uint8_t>(std::min<std::uint32_t>(row.u32("outlineLevel").value_or(0), 7));
+    if (row.boolean("customFormat") == true)
+      if (const auto s = row.u32("s")) info.style = style_of(*s);
     if (info.style || info.custom || info.hidden || info.collapsed || info.outline > 0 || info.size)
       sheet_.rows[index] = info;
     else
@@ -264,28 +469,28 @@ class SheetReader {
     return core::Value::number(*v == 0 ? 0.0 : *v);
   }
 
-  Result<Cell> read_cell(const xml::El& c, std::uint32_t r, std::uint32_t col) {
+  Result<Cell> read_cell(const CellView& c, std::uint32_t r, std::uint32_t col) {
     Cell cell;
-    if (const auto s = c.attr("s"))
+    if (const auto s = c.attrs.get("s"))
       if (const auto xf = xml::read_u32(*s)) cell.style = style_of(*xf);
-    const xml::El* v = c.child("v");
-    const std::string_view t = c.attr("t").value_or("n");
+    const std::optional<std::string_view>& v = c.v;
+    const std::string_view t = c.attrs.get("t").value_or("n");
     if (t == "inlineStr") {
-      if (const xml::El* is = c.child("is")) {
-        auto item = rich_text::read_item(*is, ctx_.palette);
+      if (c.is) {
+        auto item = rich_text::read_item(*c.is, ctx_.palette);
         if (!item) return fail(std::move(item.error()));
         if (xml::exceeds_cell_text(item->text.as_text())) latch(kLongInline);
         cell.value = std::move(item->text);
         if (item->rich) cell.set_rich_text(std::move(item->rich));
       } else if (v) {
-        string_value(cell, v->text);
+        string_value(cell, *v);
       }
     } else if (v) {
       if (t == "b") {
-        const std::string_view x = trim_ascii(v->text);
+        const std::string_view x = trim_ascii(*v);
         cell.value = core::Value::boolean(x == "true" || x == "TRUE" || x == "1");
       } else if (t == "d") {
-        const std::string_view x = trim_ascii(v->text);
+        const std::string_view x = trim_ascii(*v);
         const auto serial = parse_iso_datetime(
             x, ctx_.date1904 ? core::DateSystem::D1904 : core::DateSystem::D1900);
         if (serial)
@@ -293,10 +498,10 @@ class SheetReader {
         else if (!x.empty())
           latch(kBadDate);
       } else if (t == "e") {
-        cell.value = core::Value::error(
-            core::parse_error(trim_ascii(v->text)).value_or(core::CellError::Value));
+        cell.value =
+            core::Value::error(core::parse_error(trim_ascii(*v)).value_or(core::CellError::Value));
       } else if (t == "s") {
-        if (const auto i = read_index(trim_ascii(v->text))) {
+        if (const auto i = read_index(trim_ascii(*v))) {
           if (*i < ctx_.shared_strings.size()) {
             const rich_text::Item& item = ctx_.shared_strings[*i];
             cell.value = item.text;
@@ -306,14 +511,14 @@ class SheetReader {
           }
         }
       } else if (t == "str") {
-        string_value(cell, v->text);
+        string_value(cell, *v);
       } else {
-        cell.value = number_value(v->text);
+        cell.value = number_value(*v);
       }
     }
 
     const richdata::RichValue* rich_entry = nullptr;
-    if (const auto vm = c.attr("vm"); vm && *vm != "0") {
+    if (const auto vm = c.attrs.get("vm"); vm && *vm != "0") {
       const auto i = read_index(*vm);
       if (!i || *i == 0 || *i > ctx_.rich_values.size() || !ctx_.rich_values[*i - 1]) {
         latch(kBadMetadata);
@@ -326,9 +531,9 @@ class SheetReader {
         }
       }
     }
-    const bool cm = c.attr("cm").has_value();
-    if (const xml::El* f = c.child("f")) {
-      auto formula = read_formula(*f, r, col, cm);
+    const bool cm = c.attrs.get("cm").has_value();
+    if (c.has_f) {
+      auto formula = read_formula(c.f_attrs, c.f_text, r, col, cm);
       if (!formula) return fail(std::move(formula.error()));
       if (*formula) cell.set_formula(std::move(*formula));
     }
@@ -389,18 +594,18 @@ class SheetReader {
     return Formula::make(c.text);
   }
 
-  Result<core::Shared<Formula>> read_formula(const xml::El& f, std::uint32_t r, std::uint32_t c,
-                                             bool cm) {
-    const std::string_view kind = f.attr("t").value_or("normal");
+  Result<core::Shared<Formula>> read_formula(const Attrs& f, std::string_view f_text,
+                                             std::uint32_t r, std::uint32_t c, bool cm) {
+    const std::string_view kind = f.get("t").value_or("normal");
     if (kind == "dataTable") {
       latch(kDataTable);
       return core::Shared<Formula>();
     }
     if (kind == "shared") {
-      const auto si = f.attr_u32("si");
+      const auto si = f.u32("si");
       if (!si) return core::Shared<Formula>();
-      if (trim_ascii(f.text).empty()) return dependent(*si, r, c, cm);
-      Converted conv = convert(f.text);
+      if (trim_ascii(f_text).empty()) return dependent(*si, r, c, cm);
+      Converted conv = convert(f_text);
       Shared master;
       master.row = r;
       master.col = c;
@@ -411,12 +616,12 @@ class SheetReader {
       masters_[*si] = std::move(master);
       return flagged(std::move(formula), cm);
     }
-    Converted conv = convert(f.text);
+    Converted conv = convert(f_text);
     if (conv.text.empty()) return core::Shared<Formula>();
     Formula formula = make(std::move(conv));
     if (kind == "array") {
       core::RangeRef range = core::RangeRef::cell({r, c});
-      if (const auto ref = f.attr("ref"))
+      if (const auto ref = f.get("ref"))
         if (const auto parsed = core::RangeRef::parse(*ref)) range = *parsed;
       record_array(range);
       if (!cm) formula.array = range;
@@ -497,6 +702,8 @@ class SheetReader {
   std::uint32_t latched_ = 0;
   std::vector<PendingHeight> heights_;
   std::optional<std::uint16_t> digit_width_;
+  std::vector<CellView> cells_;
+  RowScanner scanner_;
 };
 
 // Pixels of a width in characters of the default font's widest digit.
@@ -650,7 +857,9 @@ Result<model::Sheet> read_sheet(Ctx& ctx, std::string_view path, std::string_vie
   reader.set_digit_width(default_digit_width(ctx));
 
   const std::string_view stream[] = {"row"};
-  auto root = ctx.package.stream_xml(path, stream, [&](xml::El&& row) { return reader.row(row); });
+  const xml::RawHook raw = [&](std::string_view bytes) { return reader.raw_row(bytes); };
+  auto root = ctx.package.stream_xml(
+      path, stream, [&](xml::El&& row) { return reader.row(row); }, ctx.scan_rows ? &raw : nullptr);
   xml::El empty_root;
   const xml::El* top = nullptr;
   if (root && *root) {

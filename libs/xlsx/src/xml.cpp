@@ -241,8 +241,9 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(Input& in, std::span<const std::string_view> stream, const StreamCallback* callback)
-      : in_(in), stream_(stream), callback_(callback) {}
+  Parser(Input& in, std::span<const std::string_view> stream, const StreamCallback* callback,
+         const RawHook* raw = nullptr)
+      : in_(in), stream_(stream), callback_(callback), raw_(raw) {}
 
   Result<El> run(ParseNotes* notes) {
     for (;;) {
@@ -421,6 +422,11 @@ class Parser {
     std::size_t n = 0;
     while (n < body.size() && !is_ws(body[n])) ++n;
     if (n == 0) return fail(token_error("malformed tag"));
+    if (raw_ && !empty && !stack_.empty() && callback_ && streamed(local(body.substr(0, n)))) {
+      auto taken = offer_raw(body.substr(0, n), end);
+      if (!taken) return fail(std::move(taken.error()));
+      if (*taken) return {};
+    }
     if (++held_ > kMaxElements)
       return fail(IoError::xml(fmt::format("the part holds more than {} elements", kMaxElements)));
     El el;
@@ -431,6 +437,40 @@ class Parser {
     if (stack_.size() >= kMaxDepth) return fail(IoError::xml("XML nested too deeply"));
     stack_.push_back(Frame{std::move(el), 1});
     return {};
+  }
+
+  // The whole element up to its end tag, handed to the raw hook when it is plain enough to
+  // be cut out without parsing it.
+  Result<bool> offer_raw(std::string_view full_name, std::size_t tag_end_at) {
+    // One walk over the tags inside: stop at the end tag, refuse comments, CDATA,
+    // processing instructions and a nested element of the same name, and count the tags.
+    const std::string name(full_name);
+    std::size_t pos = tag_end_at + 1;
+    std::uint64_t tags = 0;
+    for (;;) {
+      const std::size_t lt = in_.find_any("<", pos);
+      if (lt == std::string_view::npos || !in_.have(lt + name.size() + 3)) return false;
+      const std::string_view r = in_.rest();
+      const char c = r[lt + 1];
+      if (c == '!' || c == '?') return false;
+      const bool closing = c == '/';
+      const std::size_t n0 = lt + (closing ? 2 : 1);
+      if (r.compare(n0, name.size(), name) == 0) {
+        const char after = r[n0 + name.size()];
+        if (closing && after == '>') {
+          const std::size_t len = n0 + name.size() + 1;
+          // The element limit counts what the element path would hold: rows that could
+          // reach it are left to that path, which applies the limit exactly.
+          if (held_ + tags + 1 > kMaxElements) return false;
+          auto taken = (*raw_)(r.substr(0, len));
+          if (taken && *taken) in_.advance(len);
+          return taken;
+        }
+        if (after == '>' || after == '/' || after == ':' || is_ws(after)) return false;
+      }
+      ++tags;
+      pos = lt + 1;
+    }
   }
 
   Result<void> attributes(El& el, std::string_view s) {
@@ -496,6 +536,7 @@ class Parser {
   Input& in_;
   std::span<const std::string_view> stream_;
   const StreamCallback* callback_;
+  const RawHook* raw_;
   std::vector<Frame> stack_;
   std::optional<El> root_;
   std::uint64_t held_ = 0;
@@ -729,7 +770,7 @@ Result<El> parse_streaming(std::string_view bytes, std::span<const std::string_v
 }
 
 Result<El> parse_reader(ByteReader& reader, std::span<const std::string_view> stream,
-                        const StreamCallback& callback, ParseNotes* notes) {
+                        const StreamCallback& callback, ParseNotes* notes, const RawHook* raw) {
   std::string first(kReadBlock, '\0');
   std::size_t got = 0;
   bool eof = false;
@@ -771,7 +812,7 @@ Result<El> parse_reader(ByteReader& reader, std::span<const std::string_view> st
   }
   if (std::string_view(first).starts_with("\xEF\xBB\xBF")) first.erase(0, 3);
   Input in(reader, std::move(first), eof);
-  Parser p(in, stream, cb);
+  Parser p(in, stream, cb, raw && *raw ? raw : nullptr);
   return p.run(notes);
 }
 

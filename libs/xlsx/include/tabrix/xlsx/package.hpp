@@ -79,7 +79,8 @@ class Package {
   // The root with the streamed elements handed to `callback` instead of their parents.
   Result<std::optional<xml::El>> stream_xml(std::string_view name,
                                             std::span<const std::string_view> stream,
-                                            const xml::StreamCallback& callback);
+                                            const xml::StreamCallback& callback,
+                                            const xml::RawHook* raw = nullptr);
   // The part's relationships; the empty name gives the package's own.
   Result<std::vector<Rel>> rels(std::string_view name);
 

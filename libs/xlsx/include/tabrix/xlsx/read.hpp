@@ -44,6 +44,8 @@ struct Ctx {
   std::uint32_t next_table_id = 1;
   bool date1904 = false;
   bool formulas_unwrapped = false;
+  // Plain rows are read by the byte scanner; off, every row goes through elements.
+  bool scan_rows = true;
   // Rich-data pictures read so far, for the workbook's picture budget.
   std::uint64_t picture_bytes = 0;
 
@@ -64,6 +66,13 @@ struct ReadResult {
 
 Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes,
                              fmla::KnownFunction known_function, bool keep_array_values);
+
+struct ReadOptions {
+  fmla::KnownFunction known_function;
+  bool keep_array_values = false;
+  bool scan_rows = true;
+};
+Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes, ReadOptions options);
 
 // A sheet name made legal and unique among the sheets read so far.
 std::string unique_name(const model::Workbook& wb, std::string_view wanted, std::size_t position);

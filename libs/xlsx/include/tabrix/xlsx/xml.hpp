@@ -63,6 +63,11 @@ std::optional<bool> read_bool(std::string_view text) noexcept;
 // Gets each completed element of a streamed name; an error stops the parse.
 using StreamCallback = std::function<Result<void>(El&&)>;
 
+// Offered the bytes of a streamed element (start tag to end tag) before it is parsed, when
+// they hold no comment, CDATA, processing instruction or nested element of the same name.
+// True takes the element; false lets the parser build it and call the stream callback.
+using RawHook = std::function<Result<bool>(std::string_view)>;
+
 // A source of part bytes; the read errors become `Zip` failures of the parse.
 class ByteReader {
  public:
@@ -79,7 +84,8 @@ Result<El> parse(std::string_view bytes, ParseNotes* notes = nullptr);
 Result<El> parse_streaming(std::string_view bytes, std::span<const std::string_view> stream,
                            const StreamCallback& callback, ParseNotes* notes = nullptr);
 Result<El> parse_reader(ByteReader& reader, std::span<const std::string_view> stream,
-                        const StreamCallback& callback, ParseNotes* notes = nullptr);
+                        const StreamCallback& callback, ParseNotes* notes = nullptr,
+                        const RawHook* raw = nullptr);
 
 // The part's bytes as UTF-8 text: a byte-order mark or the first four bytes decide between
 // UTF-8 and either UTF-16 order. UTF-8 is not checked here.

@@ -1,0 +1,215 @@
+// Opening a package: the fixture is 200,000 rows of 10 cells (six numeric columns of
+// integers, 2, 3 and 4 decimals and full doubles; two shared-string columns over 1,000
+// distinct strings; an ISO date column; a boolean column), about 14.7 MB of sheet XML.
+//
+// The floor F is what no reader can avoid: inflating every part and one pass over the bytes
+// counting "<". Each reader benchmark reports its time as a ratio to F measured in the same
+// run ("x_floor"), and the open reports the most heap held at once ("peak_mib").
+
+#include <sys/resource.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "alloc_counter.hpp"
+#include "benchmark/benchmark.h"
+#include "tabrix/formula/parser.hpp"
+#include "tabrix/xlsx/package.hpp"
+#include "tabrix/xlsx/read.hpp"
+
+namespace {
+
+using namespace tabrix;
+using xlsx::Bytes;
+
+constexpr int kRows = 200'000;
+
+std::string cells_row(int r, bool formulas) {
+  static const char* kDates[] = {"2024-01-15", "2023-07-04", "1999-12-31", "2010-02-28"};
+  std::string row = "<row r=\"" + std::to_string(r + 1) + "\">";
+  auto cell = [&](char col, std::string_view attrs, std::string_view v) {
+    row += "<c r=\"";
+    row += col;
+    row += std::to_string(r + 1);
+    row += "\"";
+    row += attrs;
+    row += "><v>";
+    row += v;
+    row += "</v></c>";
+  };
+  const double x = r * 1.000123 + 0.5;
+  char buf[64];
+  cell('A', "", std::to_string(r * 7));
+  std::snprintf(buf, sizeof buf, "%.2f", x);
+  cell('B', "", buf);
+  std::snprintf(buf, sizeof buf, "%.3f", x / 3);
+  cell('C', "", buf);
+  std::snprintf(buf, sizeof buf, "%.4f", x / 7);
+  cell('D', "", buf);
+  std::snprintf(buf, sizeof buf, "%.17g", x / 13.0 + 1e-9);
+  cell('E', "", buf);
+  if (formulas) {
+    row += "<c r=\"F" + std::to_string(r + 1) + "\"><f>A" + std::to_string(r + 1) + "*2+B" +
+           std::to_string(r + 1) + "</f><v>1</v></c>";
+  } else {
+    std::snprintf(buf, sizeof buf, "%.17g", x * 1e6 / 17.0);
+    cell('F', "", buf);
+  }
+  cell('G', " t=\"s\"", std::to_string(r % 1000));
+  cell('H', " t=\"s\"", std::to_string((r * 7) % 1000));
+  cell('I', " t=\"d\"", kDates[r % 4]);
+  cell('J', " t=\"b\"", r % 2 ? "1" : "0");
+  row += "</row>";
+  return row;
+}
+
+Bytes make_package(int sheets, bool formulas, int strings, int distinct) {
+  std::string sst = "<sst>";
+  for (int i = 0; i < strings; ++i)
+    sst += "<si><t>text " + std::to_string(i % distinct) + " value</t></si>";
+  sst += "</sst>";
+  std::string sheet = "<worksheet><sheetData>";
+  for (int r = 0; r < kRows; ++r) sheet += cells_row(r, formulas);
+  sheet += "</sheetData></worksheet>";
+  xlsx::ZipOut out;
+  std::string wb = "<workbook><sheets>", rels = "<Relationships>";
+  for (int s = 0; s < sheets; ++s) {
+    const std::string n = std::to_string(s + 1);
+    wb += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"r" + n + "\"/>";
+    rels += "<Relationship Id=\"r" + n + "\" Type=\"x/worksheet\" Target=\"worksheets/sheet" + n +
+            ".xml\"/>";
+    (void)out.add("xl/worksheets/sheet" + n + ".xml", sheet);
+  }
+  rels +=
+      "<Relationship Id=\"rs\" Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+      "<Relationship Id=\"ry\" Type=\"x/styles\" Target=\"styles.xml\"/></Relationships>";
+  (void)out.add("xl/workbook.xml", wb + "</sheets></workbook>");
+  (void)out.add("xl/_rels/workbook.xml.rels", rels);
+  (void)out.add("xl/sharedStrings.xml", sst);
+  (void)out.add("xl/styles.xml", "<styleSheet/>");
+  (void)out.add("_rels/.rels",
+                "<Relationships><Relationship Id=\"r\" Type=\"x/officeDocument\" "
+                "Target=\"xl/workbook.xml\"/></Relationships>");
+  return *std::move(out).finish();
+}
+
+// Inflates every entry from its raw deflate data and counts "<" once over the result.
+std::uint64_t floor_pass(const Bytes& zip) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(zip.data(), zip.size(), 0, &err);
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+  std::uint64_t lt = 0;
+  std::vector<unsigned char> in, out(1 << 18);
+  for (zip_int64_t i = 0, n = zip_get_num_entries(z, 0); i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, i, 0, &st);
+    zip_file_t* f = zip_fopen_index(z, i, ZIP_FL_COMPRESSED);
+    in.resize(st.comp_size);
+    zip_fread(f, in.data(), in.size());
+    zip_fclose(f);
+    z_stream zs{};
+    inflateInit2(&zs, -15);
+    zs.next_in = in.data();
+    zs.avail_in = static_cast<uInt>(in.size());
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) break;
+      const std::size_t got = out.size() - zs.avail_out;
+      lt += static_cast<std::uint64_t>(std::count(out.data(), out.data() + got, '<'));
+    }
+    inflateEnd(&zs);
+  }
+  zip_discard(z);
+  zip_error_fini(&err);
+  return lt;
+}
+
+double seconds_of(auto&& f, int reps = 3) {
+  double best = 1e30;
+  for (int i = 0; i < reps; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+struct Fixture {
+  Bytes zip;
+  double floor_s = 0;
+};
+
+const Fixture& fixture(int sheets, bool formulas, int strings, int distinct) {
+  static std::map<std::tuple<int, bool, int, int>, Fixture> cache;
+  auto& f = cache[{sheets, formulas, strings, distinct}];
+  if (f.zip.empty()) {
+    f.zip = make_package(sheets, formulas, strings, distinct);
+    f.floor_s = seconds_of([&] { benchmark::DoNotOptimize(floor_pass(f.zip)); });
+  }
+  return f;
+}
+
+void open_bench(benchmark::State& state, const Fixture& f, double extra_floor_s = 0) {
+  double total = 0;
+  std::int64_t n = 0;
+  tabrix::bench::reset_peak();
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = xlsx::read_xlsx(f.zip, {}, false);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++n;
+    if (!r) state.SkipWithError(r.error().display().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["x_floor"] = (total / static_cast<double>(n)) / (f.floor_s + extra_floor_s);
+  state.counters["floor_ms"] = (f.floor_s + extra_floor_s) * 1e3;
+  state.counters["peak_mib"] = static_cast<double>(tabrix::bench::g_peak_bytes.load()) / (1 << 20);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  state.counters["maxrss_mib"] = static_cast<double>(ru.ru_maxrss) / 1024;
+}
+
+void BM_OpenFixed(benchmark::State& state) {
+  const Fixture& f = fixture(1, false, 2000, 1000);
+  open_bench(state, f);
+}
+BENCHMARK(BM_OpenFixed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenEightSheets(benchmark::State& state) {
+  open_bench(state, fixture(8, false, 2000, 1000));
+}
+BENCHMARK(BM_OpenEightSheets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenManyStrings(benchmark::State& state) {
+  open_bench(state, fixture(1, false, 2'000'000, 500'000));
+}
+BENCHMARK(BM_OpenManyStrings)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenFormulas(benchmark::State& state) {
+  const Fixture& f = fixture(1, true, 2000, 1000);
+  // The floor adds one parse of each formula text.
+  const double parse_s = seconds_of(
+      [&] {
+        for (int r = 0; r < kRows; ++r) {
+          const std::string t = "A" + std::to_string(r + 1) + "*2+B" + std::to_string(r + 1);
+          benchmark::DoNotOptimize(formula::parse_top(t));
+        }
+      },
+      1);
+  open_bench(state, f, parse_s);
+}
+BENCHMARK(BM_OpenFormulas)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
