@@ -342,6 +342,23 @@ TEST_F(SessionTest, FileBytesAreCheckedAndNeverJournalledWhole) {
   EXPECT_EQ(open.error().kind, EngineError::Kind::NotAvailable);
 }
 
+TEST_F(SessionTest, BytesAreJournalledByLengthAndDigestOnly) {
+  register_extra_command(CommandSpec{"test.bytes",
+                                     "Bytes",
+                                     {},
+                                     std::nullopt,
+                                     "{}",
+                                     cmd::always,
+                                     [](Session&, const Json&) -> cmd::Result { return Json(); },
+                                     true,
+                                     false});
+  const std::vector<std::uint8_t> bytes{'a', 'b', 'c'};
+  ASSERT_TRUE(s.execute_input("test.bytes", Json{{"name", "a.xlsx"}, {"password", "p"}}, bytes));
+  EXPECT_EQ(
+      s.journal.back().second.dump(),
+      R"({"byteLength":3,"name":"a.xlsx","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
+}
+
 TEST_F(SessionTest, DisplayLocaleFollowsThePreference) {
   s.prefs.format_locale = "de-DE";
   ASSERT_TRUE(set("A1", "1"));

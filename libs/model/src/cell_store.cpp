@@ -691,9 +691,12 @@ std::vector<CellRef> CellStore::diff(const CellStore& other) const {
 
 std::uint64_t CellStore::retained_bytes_against(const CellStore& other) const noexcept {
   std::uint64_t total = 0;
+  // Both slot lists are sorted by band number: one walk pairs them.
+  std::size_t o = 0;
   for (const Slot& s : bands_) {
-    std::size_t o = other.find_band(s.number);
-    const Band* theirs = o < other.bands_.size() ? other.bands_[o].band.get() : nullptr;
+    while (o < other.bands_.size() && other.bands_[o].number < s.number) ++o;
+    const bool paired = o < other.bands_.size() && other.bands_[o].number == s.number;
+    const Band* theirs = paired ? other.bands_[o].band.get() : nullptr;
     if (theirs && other.bands_[o].band.same(s.band)) continue;
     const Band& mine = *s.band;
     total = saturating_add(total, 24);
@@ -701,8 +704,12 @@ std::uint64_t CellStore::retained_bytes_against(const CellStore& other) const no
     for (const CellRow& r : mine.rows()) {
       total = saturating_add(total, saturating_mul(84, r.size()));
       const CellRow* their_row = row_in(theirs, r.row());
-      for (std::uint32_t i = 0; i < r.size(); ++i)
-        total = saturating_add(total, cell_extra_bytes(r.cells()[i], cell_in(their_row, r.col(i))));
+      for (std::uint32_t i = 0; i < r.size(); ++i) {
+        const Cell& cell = r.cells()[i];
+        // A number, logical or error without formula owns nothing beyond its slot.
+        if (!cell.has_formula() && !cell.value.is_text() && !cell.value.is_array()) continue;
+        total = saturating_add(total, cell_extra_bytes(cell, cell_in(their_row, r.col(i))));
+      }
     }
   }
   return total;
