@@ -15,6 +15,15 @@ namespace tabrix::functions::text {
 
 // ---- shared helpers ----------------------------------------------------------------------
 
+std::expected<std::string_view, CellError> text_view(std::span<const Arg> args, std::size_t i,
+                                                     std::string& storage) {
+  if (i < args.size() && args[i].value.is_text()) return args[i].value.as_text();
+  auto t = util::text(args, i);
+  if (!t) return fail(t.error());
+  storage = std::move(*t);
+  return std::string_view(storage);
+}
+
 std::vector<char32_t> chars(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());

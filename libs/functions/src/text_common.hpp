@@ -35,6 +35,11 @@ inline std::unexpected<CellError> fail(CellError e) {
   return std::unexpected(e);
 }
 
+// A text argument read without a copy when it already is a text; otherwise converted into
+// `storage`, which the view then borrows.
+std::expected<std::string_view, CellError> text_view(std::span<const Arg> args, std::size_t i,
+                                                     std::string& storage);
+
 // Code points of a text (each invalid byte one character, as everywhere else).
 std::vector<char32_t> chars(std::string_view s);
 // Code points of a text lower-cased to the first character of each mapping: comparison

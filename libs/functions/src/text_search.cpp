@@ -11,9 +11,10 @@ namespace tabrix::functions::text {
 namespace {
 
 Outcome find_impl(std::span<const Arg> args, bool wildcards) {
-  auto needle = util::text(args, 0);
+  std::string needle_store, hay_store;
+  auto needle = text_view(args, 0, needle_store);
   if (!needle) return fail(needle.error());
-  auto hay = util::text(args, 1);
+  auto hay = text_view(args, 1, hay_store);
   if (!hay) return fail(hay.error());
   auto start = util::opt_num(args, 2, 1);
   if (!start) return fail(start.error());
@@ -47,14 +48,19 @@ Value search(std::span<const Arg> args, Ctx&) {
 
 Value substitute(std::span<const Arg> args, Ctx&) {
   return util::finish([&]() -> Outcome {
-    auto s = util::text(args, 0);
+    std::string s_store, old_store, new_store;
+    auto s = text_view(args, 0, s_store);
     if (!s) return fail(s.error());
-    auto old_text = util::text(args, 1);
+    auto old_text = text_view(args, 1, old_store);
     if (!old_text) return fail(old_text.error());
-    auto new_text = util::text(args, 2);
+    auto new_text = text_view(args, 2, new_store);
     if (!new_text) return fail(new_text.error());
-    if (old_text->empty()) return Value::text(std::move(*s));
     const std::string_view text(*s);
+    // An unchanged text is the argument itself, shared rather than copied.
+    const auto unchanged = [&] {
+      return args[0].value.is_text() ? args[0].value : Value::text(text);
+    };
+    if (old_text->empty()) return unchanged();
     if (args.size() > 3 && !omitted(args, 3)) {
       auto k = util::num(args, 3);
       if (!k) return fail(k.error());
@@ -72,13 +78,13 @@ Value substitute(std::span<const Arg> args, Ctx&) {
           return check_len(std::move(out));
         }
       }
-      return Value::text(std::move(*s));
+      return unchanged();
     }
     std::size_t hits = 0;
     for (std::size_t at = text.find(*old_text); at != std::string_view::npos;
          at = text.find(*old_text, at + old_text->size()))
       ++hits;
-    if (hits == 0) return Value::text(std::move(*s));
+    if (hits == 0) return unchanged();
     if (new_text->size() > old_text->size() &&
         text.size() + static_cast<double>(hits) *
                           static_cast<double>(new_text->size() - old_text->size()) >

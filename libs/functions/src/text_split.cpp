@@ -2,6 +2,8 @@
 // longest delimiter that matches wins, and matches never overlap.
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <unordered_map>
 
 #include "tabrix/core/text_case.hpp"
@@ -38,99 +40,121 @@ bool any_non_empty(const std::vector<std::string>& ds) {
   return std::any_of(ds.begin(), ds.end(), [](const std::string& d) { return !d.empty(); });
 }
 
-std::expected<std::vector<Match>, CellError> find_matches(const Chars& text,
-                                                          const std::vector<std::string>& ds,
-                                                          bool case_insensitive, bool from_end) {
-  std::vector<Chars> delims;
-  for (const std::string& d : ds)
-    if (!d.empty()) delims.push_back(case_insensitive ? lower_chars(d) : chars(d));
-  std::vector<Match> out;
-  const std::size_t n = text.size();
-  if (delims.empty()) {
-    out.reserve(n + 1);
-    for (std::size_t i = 0; i <= n; ++i) out.push_back({i, i});
-    return out;
-  }
-  std::sort(delims.begin(), delims.end());
-  delims.erase(std::unique(delims.begin(), delims.end()), delims.end());
-  // Longest first within each key, so the first that matches is the longest.
-  std::unordered_map<char32_t, std::vector<const Chars*>> by_key;
-  for (const Chars& d : delims) by_key[from_end ? d.back() : d.front()].push_back(&d);
-  for (auto& [key, list] : by_key)
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Chars* a, const Chars* b) { return a->size() > b->size(); });
-  std::uint64_t spent = 0;
-  const auto charge = [&](std::size_t len) {
-    spent += len;
-    return spent <= kMatchBudget;
-  };
-  if (!from_end) {
-    for (std::size_t p = 0; p < n;) {
-      const auto it = by_key.find(text[p]);
-      std::size_t taken = 0;
-      if (it != by_key.end()) {
-        for (const Chars* d : it->second) {
-          if (!charge(d->size())) return fail(CellError::Value);
-          if (p + d->size() <= n && std::equal(d->begin(), d->end(), text.begin() + p)) {
-            taken = d->size();
-            break;
-          }
-        }
-      }
-      if (taken > 0) {
-        out.push_back({p, p + taken});
-        p += taken;
+// The delimiters indexed by their key character (the first when searching from the start,
+// the last from the end), longest first within a key, so the first that matches at a
+// position is the longest. Built once per argument and reused for every piece of a text.
+class Matcher {
+ public:
+  Matcher(const std::vector<std::string>& ds, bool case_insensitive, bool from_end)
+      : from_end_(from_end) {
+    for (const std::string& d : ds)
+      if (!d.empty()) delims_.push_back(case_insensitive ? lower_chars(d) : chars(d));
+    std::sort(delims_.begin(), delims_.end());
+    delims_.erase(std::unique(delims_.begin(), delims_.end()), delims_.end());
+    for (const Chars& d : delims_) {
+      const char32_t key = from_end ? d.back() : d.front();
+      if (key < kDirect) {
+        direct_[key].push_back(&d);
       } else {
-        ++p;
+        by_key_[key].push_back(&d);
       }
     }
-    return out;
+    const auto longest_first = [](const Chars* x, const Chars* y) { return x->size() > y->size(); };
+    for (auto& list : direct_) std::stable_sort(list.begin(), list.end(), longest_first);
+    for (auto& [key, list] : by_key_) std::stable_sort(list.begin(), list.end(), longest_first);
   }
-  for (std::size_t f = n; f > 0;) {
-    const auto it = by_key.find(text[f - 1]);
-    std::size_t taken = 0;
-    if (it != by_key.end()) {
-      for (const Chars* d : it->second) {
-        if (!charge(d->size())) return fail(CellError::Value);
-        if (d->size() <= f && std::equal(d->begin(), d->end(), text.begin() + (f - d->size()))) {
-          taken = d->size();
-          break;
+
+  bool empty() const { return delims_.empty(); }
+
+  // Non-overlapping matches in ascending order, or #VALUE! once the comparisons exceed the
+  // budget.
+  std::expected<std::vector<Match>, CellError> find(std::span<const char32_t> text) const {
+    std::vector<Match> out;
+    const std::size_t n = text.size();
+    if (delims_.empty()) {
+      out.reserve(n + 1);
+      for (std::size_t i = 0; i <= n; ++i) out.push_back({i, i});
+      return out;
+    }
+    std::uint64_t spent = 0;
+    // The longest candidate that ends (from the end) or starts at `at`; 0 for none.
+    const auto longest = [&](std::size_t at, char32_t key, bool& over) -> std::size_t {
+      const std::vector<const Chars*>* list = nullptr;
+      if (key < kDirect) {
+        list = &direct_[key];
+      } else if (const auto it = by_key_.find(key); it != by_key_.end()) {
+        list = &it->second;
+      }
+      if (!list) return 0;
+      for (const Chars* d : *list) {
+        spent += d->size();
+        if (spent > kMatchBudget) {
+          over = true;
+          return 0;
+        }
+        if (!from_end_) {
+          if (at + d->size() <= n && std::equal(d->begin(), d->end(), text.begin() + at))
+            return d->size();
+        } else if (d->size() <= at &&
+                   std::equal(d->begin(), d->end(), text.begin() + (at - d->size()))) {
+          return d->size();
         }
       }
+      return 0;
+    };
+    bool over = false;
+    if (!from_end_) {
+      for (std::size_t p = 0; p < n;) {
+        const std::size_t taken = longest(p, text[p], over);
+        if (over) return fail(CellError::Value);
+        if (taken > 0) {
+          out.push_back({p, p + taken});
+          p += taken;
+        } else {
+          ++p;
+        }
+      }
+      return out;
     }
-    if (taken > 0) {
-      out.push_back({f - taken, f});
-      f -= taken;
-    } else {
-      --f;
+    for (std::size_t f = n; f > 0;) {
+      const std::size_t taken = longest(f, text[f - 1], over);
+      if (over) return fail(CellError::Value);
+      if (taken > 0) {
+        out.push_back({f - taken, f});
+        f -= taken;
+      } else {
+        --f;
+      }
     }
+    std::reverse(out.begin(), out.end());
+    return out;
   }
-  std::reverse(out.begin(), out.end());
-  return out;
-}
 
-Chars folded(const Chars& text) {
-  Chars out(text);
-  for (char32_t& c : out)
-    c = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : core::lower_case(c).first;
-  return out;
-}
+ private:
+  static constexpr char32_t kDirect = 128;
+  bool from_end_;
+  std::vector<Chars> delims_;
+  std::array<std::vector<const Chars*>, kDirect> direct_;
+  std::unordered_map<char32_t, std::vector<const Chars*>> by_key_;
+};
 
-std::expected<std::vector<Chars>, CellError> split_by(const Chars& text,
-                                                      const std::vector<std::string>& ds,
-                                                      bool case_insensitive) {
-  if (!any_non_empty(ds)) return std::vector<Chars>{text};
-  auto matches = case_insensitive ? find_matches(folded(text), ds, true, false)
-                                  : find_matches(text, ds, false, false);
+// A stretch [start, end) of character indexes.
+using Piece = Match;
+
+// The stretches of `text` between the matches; the whole text when there is no delimiter.
+std::expected<std::vector<Piece>, CellError> split_by(std::span<const char32_t> text,
+                                                      const Matcher& m) {
+  if (m.empty()) return std::vector<Piece>{{0, text.size()}};
+  auto matches = m.find(text);
   if (!matches) return fail(matches.error());
-  std::vector<Chars> out;
+  std::vector<Piece> out;
   out.reserve(matches->size() + 1);
   std::size_t from = 0;
-  for (const Match& m : *matches) {
-    out.emplace_back(text.begin() + from, text.begin() + m.start);
-    from = m.end;
+  for (const Match& x : *matches) {
+    out.push_back({from, x.start});
+    from = x.end;
   }
-  out.emplace_back(text.begin() + from, text.end());
+  out.push_back({from, text.size()});
   return out;
 }
 
@@ -159,7 +183,7 @@ Outcome text_before_after(std::span<const Arg> args, bool before) {
   const std::int64_t magnitude = instance < 0 ? -instance : instance;
   if (instance == 0 || (mode != 0 && mode != 1) || magnitude > std::max<std::int64_t>(n, 1))
     return fail(CellError::Value);
-  auto matches = find_matches(text, *ds, mode == 1, instance < 0);
+  auto matches = Matcher(*ds, mode == 1, instance < 0).find(text);
   if (!matches) return fail(matches.error());
   auto& list = *matches;
   const auto len = static_cast<std::size_t>(n);
@@ -220,16 +244,31 @@ Value textsplit(std::span<const Arg> args, Ctx&) {
       fold = *m == 1;
       if (args.size() >= 6 && !omitted(args, 5)) pad = args[5].value.scalar();
     }
-    const Chars text = chars(*s);
-    auto row_pieces = split_by(text, rows, fold);
+    // Matching runs over characters (folded when case is ignored); the cells are cut from
+    // the text's own bytes, through a table of character starts when it is not all ASCII.
+    const std::string_view text(*s);
+    const Chars cs = fold ? lower_chars(text) : chars(text);
+    std::vector<std::size_t> starts;
+    if (cs.size() != text.size()) {
+      starts.reserve(cs.size() + 1);
+      for (std::size_t i = 0; i < text.size(); i += core::utf8_decode_lenient(text, i).length)
+        starts.push_back(i);
+      starts.push_back(text.size());
+    }
+    const auto byte = [&](std::size_t k) { return starts.empty() ? k : starts[k]; };
+    const Matcher row_matcher(rows, fold, false);
+    const Matcher col_matcher(cols, fold, false);
+    const std::span<const char32_t> all(cs);
+    auto row_pieces = split_by(all, row_matcher);
     if (!row_pieces) return fail(row_pieces.error());
-    std::vector<std::vector<Chars>> grid;
+    std::vector<std::vector<Piece>> grid;
     std::size_t width = 1;
-    for (Chars& row : *row_pieces) {
-      if (*ignore_empty && row.empty()) continue;
-      auto cells = split_by(row, cols, fold);
+    for (const Piece& row : *row_pieces) {
+      if (*ignore_empty && row.start == row.end) continue;
+      auto cells = split_by(all.subspan(row.start, row.end - row.start), col_matcher);
       if (!cells) return fail(cells.error());
-      if (*ignore_empty) std::erase_if(*cells, [](const Chars& c) { return c.empty(); });
+      for (Piece& c : *cells) c = {c.start + row.start, c.end + row.start};
+      if (*ignore_empty) std::erase_if(*cells, [](const Piece& c) { return c.start == c.end; });
       if (cells->empty()) continue;
       width = std::max(width, cells->size());
       grid.push_back(std::move(*cells));
@@ -240,11 +279,12 @@ Value textsplit(std::span<const Arg> args, Ctx&) {
     std::vector<Value> values;
     values.reserve(*total);
     for (const auto& row : grid) {
-      for (const Chars& cell : row) values.push_back(Value::text(encode(cell)));
+      for (const Piece& c : row)
+        values.push_back(Value::text(text.substr(byte(c.start), byte(c.end) - byte(c.start))));
       for (std::size_t i = row.size(); i < width; ++i) values.push_back(pad);
     }
-    auto out = util::array_val(grid.size(), width, std::move(values));
-    return out;
+    const std::size_t height = grid.size();
+    return util::array_val(height, width, std::move(values));
   }());
 }
 
