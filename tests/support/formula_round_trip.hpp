@@ -12,9 +12,9 @@
 //   keeps them exact);
 // - the file dialect writes text constants longer than 255 UTF-16 units as ("..."&"...");
 // - R1C1 text goes back through the macro rewriter, which reads words shaped like R1C1
-//   references (names R2, RC, C1...) as references and knows no trim operators, so trees
-//   holding such names, a trim, or a reference too far from the base cell are not taken
-//   that way;
+//   references (names R2, RC, C1...) as references, knows no trim operators, reads a lone
+//   row or column part beside ":" as one end of a range and counts table brackets without
+//   their escapes, so trees holding such things are not taken that way;
 // - Spanish input reads VERDADERO, FALSO and the Spanish function names as their canonical
 //   meaning unless a defined name is spelled so; names used in the tree count as defined.
 
@@ -288,8 +288,12 @@ inline bool r1c1_unreadable(const Expr& root, std::uint32_t base_row, std::uint3
       return true;
     if (const auto* n = e->get_if<Expr::Name>(); n && rewritten(print(*e))) return true;
     if (const auto* c = e->get_if<Expr::Call>(); c && rewritten(c->name + "(")) return true;
-    if (const auto* s = e->get_if<Expr::Struct>(); s && s->ref && rewritten(s->ref->table))
-      return true;
+    if (const auto* s = e->get_if<Expr::Struct>(); s && s->ref) {
+      if (rewritten(s->ref->table)) return true;
+      // The rewriter counts brackets without their escapes.
+      for (const auto& col : {s->ref->col_start, s->ref->col_end})
+        if (col && col->find_first_of("[]") != std::string::npos) return true;
+    }
     if (const auto* r = e->get_if<Expr::Ref>()) {
       if (rewritten(sheet_prefix(r->ref))) return true;
     }
