@@ -359,6 +359,44 @@ TEST_F(SessionTest, BytesAreJournalledByLengthAndDigestOnly) {
       R"({"byteLength":3,"name":"a.xlsx","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
 }
 
+TEST_F(SessionTest, NullParametersReachTheHandlerAsAnEmptyObject) {
+  static Json seen;
+  register_extra_command(CommandSpec{"test.params", "Params", {}, std::nullopt, "{}", cmd::always,
+                                     [](Session&, const Json& p) -> cmd::Result {
+                                       seen = p;
+                                       return Json();
+                                     },
+                                     false, false});
+  ASSERT_TRUE(s.execute_input("test.params", Json()));
+  EXPECT_EQ(seen, Json::object());
+  ASSERT_TRUE(s.execute_input("test.params", Json::array({1})));
+  EXPECT_EQ(seen, Json::array({1}));
+}
+
+TEST_F(SessionTest, OnePreparedOpenAtATime) {
+  s.prepared_open = PreparedOpen{WorkbookRef::make(), "a.xlsx"};
+  auto r = s.execute_prepared_open(Json(), PreparedOpen{WorkbookRef::make(), "b.xlsx"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "A prepared open is already being admitted");
+  s.prepared_open.reset();
+  (void)s.execute_prepared_open(Json(), PreparedOpen{WorkbookRef::make(), "b.xlsx"});
+  EXPECT_FALSE(s.prepared_open) << "emptied whatever happened";
+}
+
+TEST_F(SessionTest, WindowsOfOneDocumentStayInStep) {
+  auto second = s.new_window();
+  ASSERT_TRUE(second);
+  s.docs[s.active].selection = Selection::at({7, 7});
+  s.set_active(0);
+  ASSERT_TRUE(set("A1", "4"));
+  const DocState& other = s.docs[*s.doc_index(*second)];
+  EXPECT_TRUE(other.workbook.same(doc().workbook));
+  EXPECT_EQ(other.selection, Selection::at({7, 7})) << "each window keeps its own selection";
+  EXPECT_EQ(other.undo.size(), 1u);
+  EXPECT_EQ(other.window_id, *second);
+  EXPECT_EQ(other.doc_id, doc().doc_id);
+}
+
 TEST_F(SessionTest, DisplayLocaleFollowsThePreference) {
   s.prefs.format_locale = "de-DE";
   ASSERT_TRUE(set("A1", "1"));
