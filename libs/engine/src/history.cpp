@@ -59,13 +59,29 @@ std::uint64_t object_bytes(const model::Sheet& mine, const model::Sheet* theirs)
   return sum;
 }
 
+// What a value owns beyond its slot: text bytes, array elements.
+std::uint64_t value_bytes(const core::Value& v) {
+  if (v.is_text()) return v.as_text().size();
+  if (!v.is_array()) return 0;
+  std::uint64_t sum = 40;
+  for (const core::Value& e : v.as_array().data()) sum = sat_add(sum, sat_add(24, value_bytes(e)));
+  return sum;
+}
+
 // The external-data cache is copied with every workbook record, so each step holds its own
-// copy of the cached responses and images.
+// copy of the cached responses and pictures. Measured directly rather than through the
+// cache's validation, so that an entry breaking a rule still counts.
 std::uint64_t cache_bytes(const model::Workbook& wb) {
   std::uint64_t sum = 0;
   for (const auto& entry : wb.external_data.entries) {
-    const auto size = entry.validate();
-    if (size) sum = sat_add(sum, *size);
+    sum = sat_add(sum, 64 + entry.request.function.size() + entry.provider.size());
+    for (const core::Value& a : entry.request.arguments)
+      sum = sat_add(sum, sat_add(24, value_bytes(a)));
+    sum = sat_add(sum, value_bytes(entry.value));
+    if (entry.image && entry.image->picture) {
+      const model::CellPicture& p = *entry.image->picture;
+      sum = sat_add(sum, p.data.size() + p.mime.size() + p.alt.size());
+    }
   }
   return sum;
 }

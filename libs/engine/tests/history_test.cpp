@@ -80,6 +80,16 @@ TEST(History, SizeEstimateCountsOnlyWhatIsNotShared) {
   EXPECT_GE(estimate_entry_bytes(with_model, current.sheets), 3'000'000u);
 }
 
+TEST(History, SizeEstimateCountsTheExternalCache) {
+  // Every workbook record carries its own copy of the cache, so every step holds one.
+  model::Workbook current;
+  model::Workbook cached = current.clone();
+  model::ExternalEntry entry{model::ExternalRequest{"WEBSERVICE", {core::Value::text("https://x")}},
+                             core::Value::text(std::string(1'000'000, 'r')), std::nullopt, ""};
+  cached.external_data.entries.push_back(entry);
+  EXPECT_GE(estimate_entry_bytes(cached, current.sheets), 1'000'000u);
+}
+
 TEST(History, PushHistoryAppliesTheCaps) {
   model::Workbook wb;
   std::vector<HistoryEntry> list;
