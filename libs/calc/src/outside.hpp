@@ -16,8 +16,8 @@ Value evaluate(Host& host, std::string_view name, std::span<const Expr> args);
 }  // namespace cube
 
 namespace external {
-// WEBSERVICE, IMAGE, TRANSLATE, DETECTLANGUAGE and STOCKHISTORY. No answers are cached for
-// them yet, so they are blocked, as the worksheet-function context refuses outside data.
+// WEBSERVICE, IMAGE, TRANSLATE, DETECTLANGUAGE and STOCKHISTORY: answered from the
+// workbook's cache of fetched results, #BLOCKED! without one (see tabrix/calc/external.hpp).
 Ev evaluate(Evaluator& ev, std::string_view name, std::span<const Expr> args);
 bool is_external(std::string_view name) noexcept;
 }  // namespace external
