@@ -6,12 +6,13 @@
 //   (target: at most 1.5x);
 // - 100 one-cell edits kept in the undo history of a 1,000,000-cell sheet: the heap they
 //   add, against 100 deep copies of the sheet (target: at least 50x smaller);
-// - appending to the command journal when it holds 0 and 19,000 entries (target: the same
-//   cost per entry).
+// - 20,000 journal appends: the cost per entry over the first and the last 1,000 (target:
+//   the same).
 // Nothing depends on the edited cells, so no recalculation work is included.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "tabrix/engine/session.hpp"
@@ -119,8 +120,10 @@ void BM_UndoMemoryMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoMemoryMillion)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One recorded command that changes nothing, so each run appends one journal entry.
-void journal_runs(benchmark::State& state, std::size_t prefill) {
+// 20,000 runs of a recorded command that changes nothing, each appending one journal entry
+// (the count cap cuts the journal to 5,000 on the way). Counters: nanoseconds per entry over
+// the first and the last 1,000 runs, and their ratio (target: about 1).
+void BM_JournalAppend20k(benchmark::State& state) {
   static const bool registered = [] {
     engine::register_extra_command(engine::cmd::CommandSpec{
         "bench.noop",
@@ -135,32 +138,31 @@ void journal_runs(benchmark::State& state, std::size_t prefill) {
     return true;
   }();
   (void)registered;
-  engine::Session s;
-  s.new_workbook();
-  for (std::size_t i = 0; i < prefill; ++i)
-    s.journal.emplace_back("cell.set", Json{{"cell", "A1"}, {"input", "1"}});
-  s.journal_sizes.assign(prefill, 30);
-  s.journal_bytes = 30 * prefill;
-  std::size_t done = 0;
-  for (auto _ : state) {
-    (void)s.execute_input("bench.noop", Json{{"cell", "A1"}, {"input", "1"}});
-    if (++done == 1'000) {
-      state.PauseTiming();
-      s.journal.resize(prefill);
-      s.journal_sizes.resize(prefill);
-      done = 0;
-      state.ResumeTiming();
-    }
+  using Clock = std::chrono::steady_clock;
+  const Json params{{"cell", "A1"}, {"input", "1"}};
+  {
+    // Warm the allocator and caches, so the first timed runs are not the process's first.
+    engine::Session warm;
+    for (int i = 0; i < 2'000; ++i) (void)warm.execute_input("bench.noop", params);
   }
-  state.counters["journal"] = static_cast<double>(s.journal.size());
+  for (auto _ : state) {
+    engine::Session s;
+    s.new_workbook();
+    double first = 0;
+    double last = 0;
+    Clock::time_point mark = Clock::now();
+    for (int i = 1; i <= 20'000; ++i) {
+      (void)s.execute_input("bench.noop", params);
+      if (i == 1'000) first = std::chrono::duration<double, std::nano>(Clock::now() - mark).count();
+      if (i == 19'000) mark = Clock::now();
+    }
+    last = std::chrono::duration<double, std::nano>(Clock::now() - mark).count();
+    state.counters["first_ns"] = first / 1'000;
+    state.counters["last_ns"] = last / 1'000;
+    state.counters["ratio"] = last / first;
+    state.counters["journal"] = static_cast<double>(s.journal.size());
+  }
 }
-void BM_JournalAppendEmpty(benchmark::State& state) {
-  journal_runs(state, 0);
-}
-void BM_JournalAppendNineteenThousand(benchmark::State& state) {
-  journal_runs(state, 19'000);
-}
-BENCHMARK(BM_JournalAppendEmpty);
-BENCHMARK(BM_JournalAppendNineteenThousand);
+BENCHMARK(BM_JournalAppend20k)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
