@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fn_ctx.hpp"
+#include "tabrix/core/task.hpp"
+#include "tabrix/functions/engineering/bessel.hpp"
 #include "tabrix/functions/tvm.hpp"
 
 namespace tabrix::functions {
@@ -69,6 +71,26 @@ TEST(XirrSolverBudget, ThousandFlowsWithinOneHundredPresentValues) {
       pv += values[i] / std::pow(1 + *r, (dates[i] - dates[0]) / 365);
     EXPECT_LT(std::fabs(pv), 1'000'000 * 2e-8) << guess;
   }
+}
+
+// Loops that one call can stretch to millions of steps stop when the recalculation is
+// cancelled, instead of running to the end. The routines are called directly: the
+// registry's own check before a call would hide theirs.
+TEST(CancelledLoops, LongSumsAndIntegralsStop) {
+  const std::vector<Arg> periods = args({N(0.01), N(2e7), N(1000), N(1), N(1e7), N(0)});
+  const std::vector<Arg> wide = args({N(1.5e6), N(0)});
+  core::Cancellation token;
+  token.cancel();
+  token.run([&] {
+    EXPECT_EQ(financial::tvm::cumulative(periods, false), std::unexpected(CellError::Value));
+    EXPECT_EQ(financial::tvm::cumulative(periods, true), std::unexpected(CellError::Value));
+    EXPECT_EQ(engineering::besselj(wide), std::unexpected(CellError::Value));
+    // A short loop ends before its first check.
+    EXPECT_EQ(financial::tvm::cumulative(args({N(0.09 / 12), N(360), N(125000), N(1), N(1), N(0)}),
+                                         false),
+              -937.5);
+    return 0;
+  });
 }
 
 }  // namespace
