@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <random>
 #include <unordered_map>
@@ -55,16 +56,13 @@ void BM_UniqueBaseline(benchmark::State& state) {
   const std::vector<double> ks = keys();
   const Value col = column(ks);
   for (auto _ : state) {
-    // Count, then keep first occurrences, as the function does.
-    std::unordered_map<double, std::uint32_t> seen;
+    // One lookup per row by the key's bits, first occurrences kept.
+    std::unordered_map<std::uint64_t, std::uint32_t> seen;
     seen.reserve(ks.size());
-    for (double k : ks) ++seen[k];
     std::vector<Value> kept;
     for (const Value& v : col.as_array().data()) {
-      auto it = seen.find(v.as_number());
-      if (it->second == 0) continue;
-      it->second = 0;
-      kept.push_back(v);
+      const auto bits = std::bit_cast<std::uint64_t>(v.as_number() + 0.0);
+      if (seen.try_emplace(bits, 0).second) kept.push_back(v);
     }
     benchmark::DoNotOptimize(kept.data());
   }

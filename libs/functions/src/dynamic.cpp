@@ -135,6 +135,24 @@ std::string row_key(std::span<const Value> values) {
   return out;
 }
 
+KeyGroups::KeyGroups(std::size_t expected_lines) {
+  numbers_.reserve(expected_lines);
+}
+
+std::uint32_t KeyGroups::id(std::span<const Value> cells) {
+  if (cells.size() == 1 && cells[0].is_number()) {
+    const auto bits = std::bit_cast<std::uint64_t>(cells[0].as_number() + 0.0);
+    auto [it, fresh] = numbers_.try_emplace(bits, count_);
+    if (fresh) ++count_;
+    return it->second;
+  }
+  scratch_.clear();
+  for (const Value& v : cells) append_key(scratch_, v);
+  auto [it, fresh] = others_.try_emplace(scratch_, count_);
+  if (fresh) ++count_;
+  return it->second;
+}
+
 int sort_compare(const Value& a, const Value& b, int order) noexcept {
   const bool ea = a.is_empty(), eb = b.is_empty();
   if (ea || eb) return ea == eb ? 0 : (ea ? 1 : -1);

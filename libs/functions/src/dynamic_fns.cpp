@@ -115,15 +115,28 @@ struct SortKey {
 };
 
 std::vector<std::uint32_t> sorted_lines(std::size_t n, std::span<const SortKey> keys) {
-  std::vector<std::uint32_t> perm(n);
-  std::iota(perm.begin(), perm.end(), 0u);
-  std::stable_sort(perm.begin(), perm.end(), [&](std::uint32_t x, std::uint32_t y) {
-    for (const SortKey& k : keys) {
-      const int c = sort_compare(k.base[x * k.stride], k.base[y * k.stride], k.order);
-      if (c != 0) return c < 0;
-    }
-    return false;
+  // The first key travels with its line, so most comparisons read no other memory; later
+  // keys are looked up only to break ties.
+  struct Entry {
+    Value first;
+    std::uint32_t line;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(n);
+  const SortKey& k0 = keys.front();
+  for (std::size_t i = 0; i < n; ++i)
+    entries.push_back({k0.base[i * k0.stride], static_cast<std::uint32_t>(i)});
+  const auto rest = keys.subspan(1);
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    int c = sort_compare(x.first, y.first, k0.order);
+    for (std::size_t k = 0; c == 0 && k < rest.size(); ++k)
+      c = sort_compare(rest[k].base[x.line * rest[k].stride], rest[k].base[y.line * rest[k].stride],
+                       rest[k].order);
+    return c < 0;
   });
+  std::vector<std::uint32_t> perm;
+  perm.reserve(n);
+  for (const Entry& e : entries) perm.push_back(e.line);
   return perm;
 }
 
@@ -205,24 +218,24 @@ Outcome unique(Args args, Ctx&) {
   if (!once) return std::unexpected(once.error());
   const util::ArrayRef lines = oriented(std::move(*a), *by_col);
   const std::size_t n = lines->rows(), w = lines->cols();
-  std::vector<std::string> keys(n);
-  // Per key: how often it occurs, and whether a line of it was kept already.
-  struct Seen {
-    std::uint32_t count = 0;
-    bool kept = false;
-  };
-  std::unordered_map<std::string_view, Seen> seen;
-  seen.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    keys[i] = row_key(std::span(lines->data()).subspan(i * w, w));
-    ++seen[keys[i]].count;
-  }
+  KeyGroups groups(n);
   std::vector<std::uint32_t> kept;
-  for (std::size_t i = 0; i < n; ++i) {
-    Seen& s = seen.find(keys[i])->second;
-    if (s.kept || (*once && s.count != 1)) continue;
-    s.kept = true;
-    kept.push_back(static_cast<std::uint32_t>(i));
+  if (!*once) {
+    // A line is kept where its key first appears.
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t before = groups.size();
+      groups.id(std::span(lines->data()).subspan(i * w, w));
+      if (groups.size() > before) kept.push_back(static_cast<std::uint32_t>(i));
+    }
+  } else {
+    std::vector<std::uint32_t> ids(n), count;
+    for (std::size_t i = 0; i < n; ++i) {
+      ids[i] = groups.id(std::span(lines->data()).subspan(i * w, w));
+      if (ids[i] == count.size()) count.push_back(0);
+      ++count[ids[i]];
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (count[ids[i]] == 1) kept.push_back(static_cast<std::uint32_t>(i));
   }
   if (kept.empty()) return std::unexpected(CellError::Calc);
   return pick(*lines, kept, *by_col);

@@ -54,30 +54,37 @@ std::vector<KeyColumn> key_columns(std::span<const util::ArrayRef> arrays) {
   return out;
 }
 
-std::string key_of(std::span<const KeyColumn> cols, std::size_t row) {
-  std::string out;
-  for (const KeyColumn& k : cols) append_key(out, k.at(row));
-  return out;
-}
-
-// Rows grouped by key, groups in order of first occurrence among the included rows.
+// Rows grouped by key, groups in order of first occurrence among the included rows; the
+// rows of group g are rows[offsets[g] .. offsets[g + 1]), ascending.
 struct Groups {
-  std::vector<std::vector<std::uint32_t>> rows;  // per group, ascending
-  std::vector<std::uint32_t> first;              // per group, its first row
-  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::uint32_t> first;    // per group, its first row
+  std::vector<std::uint32_t> offsets;  // per group and one more
+  std::vector<std::uint32_t> rows;
+  std::vector<std::uint32_t> ids;  // per included row, its group
+
+  std::size_t size() const noexcept { return first.size(); }
+  std::span<const std::uint32_t> of(std::size_t g) const {
+    return std::span(rows).subspan(offsets[g], offsets[g + 1] - offsets[g]);
+  }
 };
 
-Groups group(std::span<const KeyColumn> cols, std::span<const std::uint32_t> included) {
+Groups group(const Array& keys, std::span<const std::uint32_t> included) {
   Groups g;
-  g.index.reserve(included.size());
-  for (std::uint32_t r : included) {
-    auto [it, fresh] = g.index.try_emplace(key_of(cols, r), g.rows.size());
-    if (fresh) {
-      g.rows.emplace_back();
-      g.first.push_back(r);
-    }
-    g.rows[it->second].push_back(r);
+  KeyGroups index(included.size());
+  const std::size_t w = keys.cols();
+  g.ids.resize(included.size());
+  for (std::size_t i = 0; i < included.size(); ++i) {
+    const std::uint32_t r = included[i];
+    g.ids[i] = index.id(std::span(keys.data()).subspan(r * w, w));
+    if (g.ids[i] == g.first.size()) g.first.push_back(r);
   }
+  // A counting sort by group keeps each group's rows in data-row order.
+  g.offsets.assign(g.first.size() + 1, 0);
+  for (std::uint32_t id : g.ids) ++g.offsets[id + 1];
+  for (std::size_t k = 1; k < g.offsets.size(); ++k) g.offsets[k] += g.offsets[k - 1];
+  g.rows.resize(included.size());
+  std::vector<std::uint32_t> next(g.offsets.begin(), g.offsets.end() - 1);
+  for (std::size_t i = 0; i < included.size(); ++i) g.rows[next[g.ids[i]]++] = included[i];
   return g;
 }
 
@@ -85,7 +92,7 @@ Groups group(std::span<const KeyColumn> cols, std::span<const std::uint32_t> inc
 // by all key columns, or by all key columns ascending.
 std::vector<std::size_t> key_order(const Groups& g, std::span<const KeyColumn> cols,
                                    std::int64_t sort) {
-  std::vector<std::size_t> order(g.rows.size());
+  std::vector<std::size_t> order(g.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto k = static_cast<std::size_t>(std::llabs(sort));
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -154,26 +161,10 @@ std::expected<Agg, CellError> parse_agg(const Value& v) {
   }
 }
 
-Value aggregate_with(Agg kind, std::span<const Value> values, Ctx& ctx) {
-  if (kind == Agg::Lambda) {
-    const Array column = Array::column(std::vector<Value>(values.begin(), values.end()));
-    auto r = ctx.call_lambda(Value::array(column));
-    return r ? *r : Value::error(CellError::Calc);
-  }
-  if (kind == Agg::CountA) {
-    const auto n =
-        std::count_if(values.begin(), values.end(), [](const Value& v) { return !v.is_empty(); });
-    return Value::number(static_cast<double>(n));
-  }
-  std::vector<double> xs;
-  xs.reserve(values.size());
-  for (const Value& v : values) {
-    if (v.is_number()) {
-      xs.push_back(v.as_number());
-    } else if (v.is_error() && kind != Agg::Count) {
-      return v;
-    }
-  }
+namespace {
+
+// The aggregates of the numbers of a group (in data-row order; sorted here for the median).
+Value from_numbers(Agg kind, std::vector<double>& xs) {
   const auto n = static_cast<double>(xs.size());
   auto finished = [](double x) {
     return std::isfinite(x) ? Value::number(x + 0.0) : Value::error(CellError::Num);
@@ -227,6 +218,58 @@ Value aggregate_with(Agg kind, std::span<const Value> values, Ctx& ctx) {
   }
 }
 
+// One aggregate over cells given by an accessor, i from 0 to n: numbers collected, the
+// first error ending every kind but count.
+template <class Cell>
+Value aggregate_cells(Agg kind, std::size_t n, Cell cell, Ctx& ctx) {
+  if (kind == Agg::Lambda) {
+    std::vector<Value> column;
+    column.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) column.push_back(cell(i));
+    auto r = ctx.call_lambda(Value::array(Array::column(std::move(column))));
+    return r ? *r : Value::error(CellError::Calc);
+  }
+  if (kind == Agg::CountA) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += !cell(i).is_empty();
+    return Value::number(static_cast<double>(count));
+  }
+  if (kind == Agg::Sum || kind == Agg::Count) {
+    // Running, without a list: the sum adds in data-row order, as the list would.
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Value& v = cell(i);
+      if (v.is_number()) {
+        sum += v.as_number();
+        ++count;
+      } else if (v.is_error() && kind != Agg::Count) {
+        return v;
+      }
+    }
+    if (kind == Agg::Count) return Value::number(static_cast<double>(count));
+    return std::isfinite(sum) ? Value::number(sum + 0.0) : Value::error(CellError::Num);
+  }
+  std::vector<double> xs;
+  xs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& v = cell(i);
+    if (v.is_number()) {
+      xs.push_back(v.as_number());
+    } else if (v.is_error() && kind != Agg::Count) {
+      return v;
+    }
+  }
+  return from_numbers(kind, xs);
+}
+
+}  // namespace
+
+Value aggregate_with(Agg kind, std::span<const Value> values, Ctx& ctx) {
+  return aggregate_cells(
+      kind, values.size(), [&](std::size_t i) -> const Value& { return values[i]; }, ctx);
+}
+
 std::expected<Prepared, CellError> prepare(std::span<const util::ArrayRef> keys,
                                            const Array& values, bool headers_given,
                                            std::int64_t headers,
@@ -275,10 +318,10 @@ std::expected<Prepared, CellError> prepare(std::span<const util::ArrayRef> keys,
 namespace {
 
 Value aggregate_rows(Agg kind, const Array& values, std::size_t col,
-                     std::span<const std::uint32_t> rows, Ctx& ctx, std::vector<Value>& scratch) {
-  scratch.clear();
-  for (std::uint32_t r : rows) scratch.push_back(values.at(r, col));
-  return aggregate_with(kind, scratch, ctx);
+                     std::span<const std::uint32_t> rows, Ctx& ctx) {
+  return aggregate_cells(
+      kind, rows.size(), [&](std::size_t i) -> const Value& { return values.at(rows[i], col); },
+      ctx);
 }
 
 std::vector<Value> total_label(std::size_t width) {
@@ -312,18 +355,17 @@ Outcome groupby(Args args, Ctx& ctx) {
   if (!p) return std::unexpected(p.error());
   const std::vector<KeyColumn> cols = key_columns(key_arrays);
   const std::size_t kr = cols.size(), v = (*values)->cols();
-  const Groups g = group(cols, p->included);
+  const Groups g = group(*key_arrays[0], p->included);
 
-  std::vector<Value> scratch;
   std::vector<std::vector<Value>> group_rows;
-  group_rows.reserve(g.rows.size());
+  group_rows.reserve(g.size());
   for (std::size_t gi : key_order(g, cols, key_sort(sort_order, kr))) {
     if (core::cancelled()) return std::unexpected(CellError::Value);
     std::vector<Value> row;
     row.reserve(kr + v);
     for (const KeyColumn& k : cols) row.push_back(k.at(g.first[gi]));
     for (std::size_t c = 0; c < v; ++c)
-      row.push_back(aggregate_rows(*kind, **values, c, g.rows[gi], ctx, scratch));
+      row.push_back(aggregate_rows(*kind, **values, c, g.of(gi), ctx));
     group_rows.push_back(std::move(row));
   }
   const auto k = static_cast<std::size_t>(std::llabs(sort_order));
@@ -345,7 +387,7 @@ Outcome groupby(Args args, Ctx& ctx) {
   }
   std::vector<Value> total = total_label(kr);
   for (std::size_t c = 0; c < v; ++c)
-    total.push_back(aggregate_rows(*kind, **values, c, p->included, ctx, scratch));
+    total.push_back(aggregate_rows(*kind, **values, c, p->included, ctx));
   if (total_depth < 0) out.push_back(total);
   for (auto& row : group_rows) out.push_back(std::move(row));
   if (total_depth > 0) out.push_back(std::move(total));
@@ -378,8 +420,8 @@ Outcome pivotby(Args args, Ctx& ctx) {
   const std::vector<KeyColumn> rcols = key_columns(std::span(key_arrays, 1));
   const std::vector<KeyColumn> ccols = key_columns(std::span(key_arrays + 1, 1));
   const std::size_t kr = rcols.size(), kc = ccols.size(), v = (*values)->cols();
-  const Groups rg = group(rcols, p->included);
-  const Groups cg = group(ccols, p->included);
+  const Groups rg = group(*key_arrays[0], p->included);
+  const Groups cg = group(*key_arrays[1], p->included);
   const std::vector<std::size_t> rorder = key_order(rg, rcols, key_sort(row_sort, kr));
   const std::vector<std::size_t> corder = key_order(cg, ccols, key_sort(col_sort, kc));
 
@@ -397,17 +439,11 @@ Outcome pivotby(Args args, Ctx& ctx) {
 
   // The rows of each (row group, column group) cell, in data-row order.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cross;
-  std::vector<std::size_t> row_group_of((*values)->rows()), col_group_of((*values)->rows());
-  for (std::size_t gi = 0; gi < rg.rows.size(); ++gi)
-    for (std::uint32_t r : rg.rows[gi]) row_group_of[r] = gi;
-  for (std::size_t gi = 0; gi < cg.rows.size(); ++gi)
-    for (std::uint32_t r : cg.rows[gi]) col_group_of[r] = gi;
-  for (std::uint32_t r : p->included)
-    cross[(static_cast<std::uint64_t>(row_group_of[r]) << 32) | col_group_of[r]].push_back(r);
+  for (std::size_t i = 0; i < p->included.size(); ++i)
+    cross[(static_cast<std::uint64_t>(rg.ids[i]) << 32) | cg.ids[i]].push_back(p->included[i]);
 
-  std::vector<Value> scratch;
   auto cell = [&](std::span<const std::uint32_t> rows, std::size_t c) {
-    return rows.empty() ? Value() : aggregate_rows(*kind, **values, c, rows, ctx, scratch);
+    return rows.empty() ? Value() : aggregate_rows(*kind, **values, c, rows, ctx);
   };
   std::vector<std::vector<Value>> out;
   for (std::size_t level = 0; level < kc; ++level) {
@@ -433,24 +469,24 @@ Outcome pivotby(Args args, Ctx& ctx) {
   }
   std::vector<Value> total = total_label(kr);
   for (std::ptrdiff_t s : slots) {
-    const auto& rows = s < 0 ? p->included : cg.rows[static_cast<std::size_t>(s)];
+    const std::span<const std::uint32_t> rows =
+        s < 0 ? std::span<const std::uint32_t>(p->included) : cg.of(static_cast<std::size_t>(s));
     for (std::size_t c = 0; c < v; ++c) total.push_back(cell(rows, c));
   }
   if (row_depth < 0) out.push_back(total);
-  static const std::vector<std::uint32_t> none;
   for (std::size_t gi : rorder) {
     if (core::cancelled()) return std::unexpected(CellError::Value);
     std::vector<Value> row;
     row.reserve(width);
     for (const KeyColumn& k : rcols) row.push_back(k.at(rg.first[gi]));
     for (std::ptrdiff_t s : slots) {
-      const std::vector<std::uint32_t>* rows = &rg.rows[gi];
+      std::span<const std::uint32_t> rows = rg.of(gi);
       if (s >= 0) {
         auto it =
             cross.find((static_cast<std::uint64_t>(gi) << 32) | static_cast<std::uint64_t>(s));
-        rows = it == cross.end() ? &none : &it->second;
+        rows = it == cross.end() ? std::span<const std::uint32_t>() : std::span(it->second);
       }
-      for (std::size_t c = 0; c < v; ++c) row.push_back(cell(*rows, c));
+      for (std::size_t c = 0; c < v; ++c) row.push_back(cell(rows, c));
     }
     out.push_back(std::move(row));
   }

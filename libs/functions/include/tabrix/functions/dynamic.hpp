@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,22 @@ std::expected<std::vector<std::int64_t>, CellError> int_list(const Arg& arg,
 std::string row_key(std::span<const core::Value> values);
 // The same, appended to `out`.
 void append_key(std::string& out, const core::Value& v);
+
+// Lines numbered by row-key equality: the first line of each distinct key gets the next
+// id from 0. Single numbers, the common key, are hashed as their bits without building a
+// key text.
+class KeyGroups {
+ public:
+  explicit KeyGroups(std::size_t expected_lines);
+  std::uint32_t id(std::span<const core::Value> cells);
+  std::size_t size() const noexcept { return count_; }
+
+ private:
+  std::unordered_map<std::uint64_t, std::uint32_t> numbers_;
+  std::unordered_map<std::string, std::uint32_t> others_;
+  std::string scratch_;
+  std::uint32_t count_ = 0;
+};
 
 // The sort comparison of SORT and SORTBY for one key: empty values last in both
 // directions, errors equal to each other, numbers exactly, the rest in worksheet order;
