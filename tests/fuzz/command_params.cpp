@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.new_workbook();
     return s;
   }();
-  for (const char* id : {"cell.set", "edit.undo", "edit.redo"}) {
+  for (const char* id :
+       {"cell.set", "cell.enter", "cell.editText", "range.setValues", "edit.undo", "edit.redo"}) {
     (void)session.execute_input(id, params);
     FUZZ_CHECK(session.depth == 0 && session.frames.empty() && session.groups.empty(),
                "the pipeline left a run open: " + tabrix::fuzz::escaped(text));

@@ -134,11 +134,11 @@ namespace edit {
 // 37 rows.
 std::vector<CommandSpec> specs() {
   return {
-      {"cell.enter", "Enter Cell and Extend Adjacent Table", {}, std::nullopt, "{cell?, input, sheet?, preserveRuns?: bool}: direct single-cell entry; extends one eligible adjacent table", has_doc, nullptr, true, true},
-      {"cell.set", "Enter Cell", {}, std::nullopt, "{cell?: \"B2\", input: \"text, number or =formula\", sheet?, array?: bool}", has_doc, edit::set_cell, true, true},
-      {"cell.editText", "Edit Cell Text", {}, std::nullopt, "{cell?: \"B2\", input: string, sheet?}: edit existing text, preserving unchanged rich runs; inserted text inherits the left run (right run at start); formulas/numbers use normal entry; cell.set replaces all runs", has_doc, nullptr, true, true},
-      {"range.setValues", "Set Values", {}, std::nullopt, "{range?: \"A1\", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so \"05.04.2026\" becomes a date and \"2.500\" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives)}", has_doc, nullptr, true, true},
-      {"range.fill", "Fill Range With Input", {}, "Ctrl+Enter", "{range?, input}: enters the same input in every selected cell (relative formulas adjust)", has_doc, nullptr, true, true},
+      {"cell.enter", "Enter Cell and Extend Adjacent Table", {}, std::nullopt, "{cell?, input, sheet?, preserveRuns?: bool}: direct single-cell entry; extends one eligible adjacent table", has_doc, edit::direct_entry, true, true},
+      {"cell.set", "Enter Cell", {}, std::nullopt, "{cell?: \"B2\", input: \"text, number or =formula\", sheet?, array?: bool}", has_doc, edit::cell::cell_set, true, true},
+      {"cell.editText", "Edit Cell Text", {}, std::nullopt, "{cell?: \"B2\", input: string, sheet?}: edit existing text, preserving unchanged rich runs; inserted text inherits the left run (right run at start); formulas/numbers use normal entry; cell.set replaces all runs", has_doc, edit::cell_edit_text, true, true},
+      {"range.setValues", "Set Values", {}, std::nullopt, "{range?: \"A1\", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so \"05.04.2026\" becomes a date and \"2.500\" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives)}", has_doc, edit::cell::range_set_values, true, true},
+      {"range.fill", "Fill Range With Input", {}, "Ctrl+Enter", "{range?, input}: enters the same input in every selected cell (relative formulas adjust)", has_doc, edit::cell::range_fill, true, true},
       {"selection.set", "Select", {}, std::nullopt, "{range: \"A1:B2,D4\" | cell, active?: \"A1\", sheet?}", has_doc, nullptr, true, false},
       {"selection.move", "Move Selection", {}, std::nullopt, "{dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool}", has_doc, nullptr, true, false},
       {"selection.next", "Next Cell in Selection", {}, std::nullopt, "{forward?: true, byRow?: false} (Enter/Tab inside a selection)", has_doc, nullptr, true, false},
@@ -170,7 +170,7 @@ std::vector<CommandSpec> specs() {
       {"edit.find", "Find…", kMenu2, "Cmd+F", "{what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook}", has_doc, nullptr, true, false},
       {"edit.replace", "Replace…", kMenu2, "Ctrl+H", "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", has_doc, nullptr, true, true},
       {"edit.formatPainter", "Format Painter", kMenu3, std::nullopt, "{sticky?: bool} — first call picks up the selection's formats; with {apply: \"C3:D4\"} pastes them", has_doc, nullptr, true, true},
-      {"edit.beginEdit", "Edit Cell", {}, "F2", "{}", has_doc, nullptr, true, false},
+      {"edit.beginEdit", "Edit Cell", {}, "F2", "{}", has_doc, edit::begin_edit, true, false},
   };
 }
 }  // namespace edit

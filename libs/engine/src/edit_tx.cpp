@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/engine/display.hpp"
 #include "tabrix/engine/session.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/style.hpp"
-#include "tabrix/numfmt/format.hpp"
 
 namespace tabrix::engine::cmd {
 namespace {
@@ -128,22 +128,6 @@ std::uint32_t count_lines(std::string_view text, float usable, float size, bool 
 bool record_is_empty(const model::LineInfo& r) {
   return !r.size && !r.hidden && r.outline == 0 && !r.collapsed && !r.custom &&
          !r.source_col_width && !r.style;
-}
-
-std::string cell_display_text(const model::Workbook& wb, const model::Sheet& sheet,
-                              std::uint32_t row, std::uint32_t col, const model::Style& style) {
-  const core::Value v = sheet.value(row, col);
-  const std::string_view locale =
-      wb.display_locale.empty() ? std::string_view("en-US") : std::string_view(wb.display_locale);
-  const numfmt::NumberFormat format =
-      numfmt::parse_cache::get(style.effective_num_fmt_code(locale));
-  return numfmt::format_value(v, format, wb.date_system).text;
-}
-
-bool formula_hidden(const model::Workbook& wb, const model::Sheet& sheet, std::uint32_t row,
-                    std::uint32_t col) {
-  if (!sheet.protection) return false;
-  return wb.styles.get(sheet.style_id(row, col)).protection.hidden;
 }
 
 Result run_commit(DocState& doc, const Change& change, bool sync_headers);
@@ -289,11 +273,7 @@ void auto_row_height(model::Workbook& wb, std::size_t sheet_index, std::uint32_t
     } else if (!st.align.wrap) {
       count = base;
     } else {
-      std::string text;
-      if (sheet->show_formulas && c.has_formula() && !formula_hidden(wb, *sheet, row, col))
-        text = "=" + c.formula()->text();
-      else
-        text = cell_display_text(wb, *sheet, row, col, st);
+      const std::string text = display::cell_text(wb, sheet_index, row, col);
       float width = 0;
       if (!model::line_hidden(sheet->cols, col)) {
         const auto colrec = sheet->cols.find(col);

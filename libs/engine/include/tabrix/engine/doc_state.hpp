@@ -79,6 +79,7 @@ struct DocState {
   std::uint64_t window_id = 0;
   std::uint64_t doc_id = 0;
   std::uint64_t conversation_revision = 0;
+  std::uint64_t history_runs = 0;  // runs of "edit.undo" and "edit.redo"
   bool modified = false;
   bool events_enabled = false;
   bool scripts_trusted = true;

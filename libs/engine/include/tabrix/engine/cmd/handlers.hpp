@@ -5,10 +5,23 @@
 
 namespace tabrix::engine::cmd::edit {
 
-// "cell.set": {cell?, input, sheet?}: the input as typed into one cell of the active sheet.
-Result set_cell(Session& session, const Json& params);
+// "cell.enter": direct entry from the in-cell editor; may grow an adjacent table.
+Result direct_entry(Session& session, const Json& params);
+// "cell.editText": like "cell.set", keeping the rich-text runs of the unchanged characters.
+Result cell_edit_text(Session& session, const Json& params);
+// "edit.beginEdit": asks the interface to open the in-cell editor.
+Result begin_edit(Session& session, const Json& params);
 // "edit.undo" / "edit.redo": {steps?}.
 Result undo(Session& session, const Json& params);
 Result redo(Session& session, const Json& params);
+
+namespace cell {
+// "cell.set": {cell?, input (or value), sheet?, array?}: typed entry, also array entry.
+Result cell_set(Session& session, const Json& params);
+// "range.setValues": {range?, values, parse?}.
+Result range_set_values(Session& session, const Json& params);
+// "range.fill": {range?, input}: the same input into every cell, relative formulas shifted.
+Result range_fill(Session& session, const Json& params);
+}  // namespace cell
 
 }  // namespace tabrix::engine::cmd::edit
