@@ -4,6 +4,7 @@
 
 #include "tabrix/engine/cmd/edit_cell.hpp"
 #include "tabrix/engine/cmd/edit_hooks.hpp"
+#include "tabrix/engine/cmd/edit_tx.hpp"
 #include "tabrix/engine/session.hpp"
 #include "tabrix/model/cell.hpp"
 #include "tabrix/model/sheet.hpp"
@@ -117,9 +118,6 @@ TEST_F(CellEntry, EmptyInputAndLineFeeds) {
 }
 
 TEST_F(CellEntry, FormulaRefusalsAddNothing) {
-  std::string many = "=SUM(";
-  for (int i = 0; i < 256; ++i) many += i ? ",1" : "1";
-  many += ")";
   const struct {
     std::string input;
     std::string starts;
@@ -128,7 +126,7 @@ TEST_F(CellEntry, FormulaRefusalsAddNothing) {
       {"=VLOOKUP(1)",
        "VLOOKUP has too few arguments. Use VLOOKUP(lookup_value, table_array, col_index_num, "
        "[range_lookup])"},
-      {many, "SUM has too many arguments. Use SUM("},
+      {"=ABS(1,2)", "ABS has too many arguments. Use ABS("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -330,7 +328,7 @@ TEST_F(CellEntry, FillShiftsFormulasAndSkipsFilteredRows) {
 }
 
 TEST_F(CellEntry, FillBudgetCoversAllRangesTogether) {
-  auto r = run("range.fill", Json{{"range", "A1:A1500000,B1:B1500000"}, {"input", "1"}});
+  auto r = run("range.fill", Json{{"range", "A1:B800000,C1:D800000"}, {"input", "1"}});
   // Each range alone is within the budget; together they are not.
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "invalid parameters for `range.fill`: range too large");

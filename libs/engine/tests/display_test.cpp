@@ -9,6 +9,7 @@
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/style.hpp"
 #include "tabrix/model/workbook.hpp"
+#include "tabrix/numfmt/format.hpp"
 
 namespace tabrix::engine::display {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(Display, RangeTextQuotesAndSkipsHiddenRows) {
   EXPECT_EQ(range_text(wb, 0, *core::RangeRef::parse("A1:B3")),
             "\"a\"\"b\"\t\"t\tt\"\nc\rr\t\"l\nf\"\n");
   EXPECT_EQ(range_text(wb, 0, *core::RangeRef::parse("A2")), "") << "all rows hidden";
-  EXPECT_EQ(range_text(wb, 1, *core::RangeRef::parse("A1")), "");
+  EXPECT_EQ(range_text(wb, 9, *core::RangeRef::parse("A1")), "");
 }
 
 TEST_F(Display, RangeTextCutsPastTwoMillionCells) {

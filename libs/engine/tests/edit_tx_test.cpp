@@ -54,7 +54,9 @@ TEST_F(EditTx, ProtectionFollowsTheLockInEffect) {
   EXPECT_TRUE(set("B1", "1"));
   EXPECT_TRUE(set("C5", "1")) << "an empty cell takes the row's style";
   expect_refused(set("A2", "1"), kProtectedSheet);
-  EXPECT_TRUE(set("A10", "7")) << "same content in a locked cell passes";
+  EXPECT_TRUE(
+      s.execute_input("range.setValues", Json{{"range", "A10"}, {"values", Json::array({7})}}))
+      << "same content in a locked cell passes";
   // Unprotected sheets are not checked at all.
   wb().sheet_mut(0)->protection.reset();
   EXPECT_TRUE(set("A2", "1"));

@@ -361,12 +361,18 @@ TEST_F(SessionTest, BytesAreJournalledByLengthAndDigestOnly) {
 
 TEST_F(SessionTest, NullParametersReachTheHandlerAsAnEmptyObject) {
   static Json seen;
-  register_extra_command(CommandSpec{"test.params", "Params", {}, std::nullopt, "{}", cmd::always,
+  register_extra_command(CommandSpec{"test.params",
+                                     "Params",
+                                     {},
+                                     std::nullopt,
+                                     "{}",
+                                     cmd::always,
                                      [](Session&, const Json& p) -> cmd::Result {
                                        seen = p;
                                        return Json();
                                      },
-                                     false, false});
+                                     false,
+                                     false});
   ASSERT_TRUE(s.execute_input("test.params", Json()));
   EXPECT_EQ(seen, Json::object());
   ASSERT_TRUE(s.execute_input("test.params", Json::array({1})));
