@@ -60,6 +60,15 @@ Formula Formula::from_saved(SavedFormula saved) {
   return f;
 }
 
+Formula Formula::from_saved_text(SavedFormula saved) {
+  Formula f;
+  f.text_ = std::move(saved.text);
+  f.array = saved.array;
+  f.implicit_intersection = saved.implicit_intersection;
+  f.dynamic = saved.dynamic;
+  return f;
+}
+
 Formula Formula::with_tree(Shared<formula::Expr> tree) const {
   Formula f = *this;
   f.expr_ = std::move(tree);
@@ -351,7 +360,9 @@ core::JsonResult<void> json_read(core::JsonIn& in, RichError& out) {
                      defaulted_field("formula", out.formula));
 }
 
-core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {
+namespace {
+
+core::JsonResult<void> read_cell(core::JsonIn& in, Cell& out, bool parse_formula) {
   Value value;
   Shared<Formula> formula;
   std::uint32_t style = 0;
@@ -365,7 +376,22 @@ core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {
   };
   auto r = read_record(
       in, "Cell", field_with("value", Presence::Required, read_value),
-      optional_field("formula", formula), required_field("style", style),
+      field_with("formula", Presence::Optional,
+                 [&formula, parse_formula](core::JsonIn& in) -> core::JsonResult<void> {
+                   auto null = take_null(in);
+                   if (!null) return std::unexpected(std::move(null.error()));
+                   if (*null) {
+                     formula = {};
+                     return {};
+                   }
+                   SavedFormula saved;
+                   if (auto r = json_read(in, saved); !r) return r;
+                   formula = Shared<Formula>::make(
+                       parse_formula ? Formula::from_saved(std::move(saved))
+                                     : Formula::from_saved_text(std::move(saved)));
+                   return {};
+                 }),
+      required_field("style", style),
       field_with("rich_text", Presence::Defaulted,
                  [&rich_text](core::JsonIn& in) { return read_optional_shared(in, rich_text); }),
       field_with("rich_error", Presence::Defaulted,
@@ -375,6 +401,13 @@ core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {
   out.set_rich_text(std::move(rich_text));
   out.set_rich_error(std::move(rich_error));
   return {};
+}
+
+}  // namespace
+
+core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) { return read_cell(in, out, true); }
+core::JsonResult<void> read_cell_unparsed(core::JsonIn& in, Cell& out) {
+  return read_cell(in, out, false);
 }
 
 core::JsonResult<void> json_read(core::JsonIn& in, CellPicture& out) {

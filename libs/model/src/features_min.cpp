@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "json_helpers_min.hpp"
+#include "tabrix/model/objects_min.hpp"
 #include "tabrix/model/record_read.hpp"
+#include "tabrix/model/workbook.hpp"
 
 namespace tabrix::model {
 
@@ -38,6 +40,18 @@ bool kept_json_equal(std::string_view a, std::string_view b) {
   const auto x = nlohmann::json::parse(a, nullptr, false);
   const auto y = nlohmann::json::parse(b, nullptr, false);
   return !x.is_discarded() && !y.is_discarded() && x == y;
+}
+
+std::size_t pivot_format_count(const PivotTable& pivot) {
+  const auto x = nlohmann::json::parse(pivot.json, nullptr, false);
+  if (!x.is_object()) return 0;
+  const auto it = x.find("formats");
+  return it != x.end() && it->is_array() ? it->size() : 0;
+}
+
+std::size_t report_style_element_count(const ReportStyle& style) {
+  const auto x = nlohmann::json::parse(style.elements, nullptr, false);
+  return x.is_array() ? x.size() : 0;
 }
 
 void json_write(core::JsonWriter& w, const FilterCriterion& criterion) {

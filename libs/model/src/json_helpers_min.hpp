@@ -2,6 +2,7 @@
 // JSON pieces shared by the sheet's records: pairs, enumerations by name, float fields that
 // may hold a non-finite number, and records kept as their JSON text.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -19,29 +20,36 @@ namespace tabrix::model::json_min {
 // "a tuple of size {n}", the expectation of a fixed group of values.
 std::string tuple_expected(std::size_t n);
 
-// [a, b, ...]: exactly as many elements as there are items, each read into its item in order.
-template <class... T>
-JsonResult<void> read_tuple(JsonIn& in, T&... items) {
-  constexpr std::size_t n = sizeof...(T);
+// [a, b, ...]: exactly as many elements as there are readers, each element read by its
+// reader `read(JsonIn&) -> JsonResult<void>` in order.
+template <class... F>
+JsonResult<void> read_tuple_with(JsonIn& in, F&&... reads) {
+  constexpr std::size_t n = sizeof...(F);
   auto t = in.peek();
   if (!t) return std::unexpected(std::move(t.error()));
   if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, tuple_expected(n)));
   if (auto r = in.begin_array(); !r) return r;
   std::size_t i = 0;
   JsonResult<void> r;
-  const auto one = [&](auto& item) {
+  const auto one = [&](auto& read) {
     auto more = in.next_element();
     if (!more)
       r = std::unexpected(std::move(more.error()));
     else if (!*more)
       r = std::unexpected(core::json_invalid_length(i, tuple_expected(n)));
     else
-      r = read_into(in, item);
+      r = read(in);
     ++i;
     return r.has_value();
   };
-  if (!(one(items) && ...)) return r;
+  if (!(one(reads) && ...)) return r;
   return in.finish_array(n);
+}
+
+// [a, b, ...]: exactly as many elements as there are items, each read into its item in order.
+template <class... T>
+JsonResult<void> read_tuple(JsonIn& in, T&... items) {
+  return read_tuple_with(in, [&items](JsonIn& in) { return read_into(in, items); }...);
 }
 
 // [first, second]: exactly two elements.
@@ -128,5 +136,67 @@ JsonResult<void> read_kept_value(JsonIn& in, std::string& out);
 inline void write_kept(core::JsonWriter& w, const std::string& json) {
   w.raw(json);
 }
+
+// Reads through another input, refusing containers nested deeper than `levels` below the
+// place where it starts. A snapshot entry is read with the nesting limit lifted for its
+// formula tree, whose reader never recurses; the cell beside it is read by readers that do
+// (an array value holds values), so it keeps a limit of its own.
+class NestingGuard final : public JsonIn {
+ public:
+  NestingGuard(JsonIn& in, std::size_t levels) noexcept : in_(in), levels_(levels) {}
+
+  core::JsonInputKind input_kind() const noexcept override { return in_.input_kind(); }
+  JsonResult<JsonType> peek() override { return in_.peek(); }
+  JsonResult<core::JsonScalar> take_scalar() override { return in_.take_scalar(); }
+
+  JsonResult<void> begin_array() override {
+    if (depth_ >= levels_) return std::unexpected(in_.syntax_error(kTooDeep));
+    return opened(in_.begin_array());
+  }
+  JsonResult<bool> next_element() override {
+    auto more = in_.next_element();
+    if (more && !*more) --depth_;
+    return more;
+  }
+  JsonResult<void> finish_array(std::size_t taken) override {
+    auto r = in_.finish_array(taken);
+    if (r) --depth_;
+    return r;
+  }
+
+  JsonResult<void> begin_object() override {
+    if (depth_ >= levels_) return std::unexpected(in_.syntax_error(kTooDeep));
+    return opened(in_.begin_object());
+  }
+  JsonResult<std::optional<std::string_view>> next_key() override {
+    auto k = in_.next_key();
+    if (k && !*k) --depth_;
+    return k;
+  }
+
+  JsonResult<void> skip_value() override { return in_.skip_value(); }
+  // A captured value is read again later; it may open only the levels left here.
+  JsonResult<core::JsonCapture> capture_value() override {
+    auto c = in_.capture_value();
+    if (!c) return c;
+    const std::size_t left = std::min(c->max_depth(), levels_ - depth_);
+    return c->tree() ? core::JsonCapture::of_tree(*c->tree(), left)
+                     : core::JsonCapture::of_text(c->text(), left);
+  }
+
+  std::string syntax_error(std::string_view message) override { return in_.syntax_error(message); }
+
+ private:
+  static constexpr std::string_view kTooDeep = "recursion limit exceeded";
+
+  JsonResult<void> opened(JsonResult<void> r) {
+    if (r) ++depth_;
+    return r;
+  }
+
+  JsonIn& in_;
+  std::size_t levels_;
+  std::size_t depth_ = 0;
+};
 
 }  // namespace tabrix::model::json_min

@@ -35,7 +35,8 @@ bool operator==(const Model3d& a, const Model3d& b) noexcept {
          a.initial_transform == b.initial_transform && a.initial_frame == b.initial_frame &&
          a.name == b.name && a.alt == b.alt && a.content_type == b.content_type &&
          a.native_xml == b.native_xml && a.spec == b.spec && bytes_equal(a.glb, b.glb) &&
-         bytes_equal(a.poster, b.poster);
+         bytes_equal(a.poster, b.poster) && a.kept_rels == b.kept_rels &&
+         a.kept_parts == b.kept_parts;
 }
 
 bool preserved_equal(const core::Shared<Preserved>& a, const core::Shared<Preserved>& b) noexcept {

@@ -24,6 +24,18 @@ bool operator==(const ReportDxf& a, const ReportDxf& b) noexcept {
   return *a.original == *b.original;
 }
 
+bool original_slots_equal(const std::vector<core::Shared<OriginalDxf>>& a,
+                          const std::vector<core::Shared<OriginalDxf>>& b) noexcept {
+  const std::size_t n = std::max(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const OriginalDxf* x = i < a.size() ? a[i].get() : nullptr;
+    const OriginalDxf* y = i < b.size() ? b[i].get() : nullptr;
+    if (x == y) continue;
+    if (!x || !y || !(*x == *y)) return false;
+  }
+  return true;
+}
+
 }  // namespace report_style
 
 void attach_kept_dxf(report_style::ReportDxf& dxf, const KeptDxfTexts& texts,

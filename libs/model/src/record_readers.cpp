@@ -36,68 +36,6 @@ JsonResult<void> read_optional_index(JsonIn& in, std::optional<std::size_t>& out
   return {};
 }
 
-// Reads through another input, refusing containers nested deeper than `levels` below the
-// place where it starts. A snapshot entry is read with the nesting limit lifted for its
-// formula tree, whose reader never recurses; the cell beside it is read by readers that do
-// (an array value holds values), so it keeps a limit of its own.
-class NestingGuard final : public JsonIn {
- public:
-  NestingGuard(JsonIn& in, std::size_t levels) noexcept : in_(in), levels_(levels) {}
-
-  core::JsonInputKind input_kind() const noexcept override { return in_.input_kind(); }
-  JsonResult<JsonType> peek() override { return in_.peek(); }
-  JsonResult<core::JsonScalar> take_scalar() override { return in_.take_scalar(); }
-
-  JsonResult<void> begin_array() override {
-    if (depth_ >= levels_) return std::unexpected(in_.syntax_error(kTooDeep));
-    return opened(in_.begin_array());
-  }
-  JsonResult<bool> next_element() override {
-    auto more = in_.next_element();
-    if (more && !*more) --depth_;
-    return more;
-  }
-  JsonResult<void> finish_array(std::size_t taken) override {
-    auto r = in_.finish_array(taken);
-    if (r) --depth_;
-    return r;
-  }
-
-  JsonResult<void> begin_object() override {
-    if (depth_ >= levels_) return std::unexpected(in_.syntax_error(kTooDeep));
-    return opened(in_.begin_object());
-  }
-  JsonResult<std::optional<std::string_view>> next_key() override {
-    auto k = in_.next_key();
-    if (k && !*k) --depth_;
-    return k;
-  }
-
-  JsonResult<void> skip_value() override { return in_.skip_value(); }
-  // A captured value is read again later; it may open only the levels left here.
-  JsonResult<core::JsonCapture> capture_value() override {
-    auto c = in_.capture_value();
-    if (!c) return c;
-    const std::size_t left = std::min(c->max_depth(), levels_ - depth_);
-    return c->tree() ? core::JsonCapture::of_tree(*c->tree(), left)
-                     : core::JsonCapture::of_text(c->text(), left);
-  }
-
-  std::string syntax_error(std::string_view message) override { return in_.syntax_error(message); }
-
- private:
-  static constexpr std::string_view kTooDeep = "recursion limit exceeded";
-
-  JsonResult<void> opened(JsonResult<void> r) {
-    if (r) ++depth_;
-    return r;
-  }
-
-  JsonIn& in_;
-  std::size_t levels_;
-  std::size_t depth_ = 0;
-};
-
 }  // namespace
 
 // --- Source package identity -------------------------------------------------------------------
@@ -262,8 +200,8 @@ JsonResult<void> json_read(JsonIn& in, CellEntry& out) {
   };
   auto cell = [&out](JsonIn& in) -> JsonResult<void> {
     // Within the entry's array, as many levels as any record read under the general limit.
-    NestingGuard guarded(in, core::kJsonMaxDepth - 1);
-    return read_into(guarded, out.cell);
+    json_min::NestingGuard guarded(in, core::kJsonMaxDepth - 1);
+    return read_cell_unparsed(guarded, out.cell);
   };
   return read_tuple_record(in, "CellEntry", required_field("at", out.at),
                            field_with("cell", Presence::Required, cell),

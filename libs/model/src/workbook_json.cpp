@@ -172,7 +172,10 @@ JsonResult<void> settle_sheet_indexes(JsonIn& in, Workbook& wb) {
 
 }  // namespace
 
-JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
+namespace {
+
+JsonResult<void> read_workbook_record(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells,
+                                      bool settle_indexes) {
   Workbook wb;
   std::uint64_t dropped = 0;
   auto sheets = [&](JsonIn& in) { return read_sheet_list(in, wb.sheets, dropped); };
@@ -214,13 +217,24 @@ JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped
       defaulted_field("vba_code_name", wb.vba_code_name),
       defaulted_field("csv_delimiter", wb.csv_delimiter));
   if (!r) return r;
-  if (auto s = settle_sheet_indexes(in, wb); !s) return s;
+  if (settle_indexes)
+    if (auto s = settle_sheet_indexes(in, wb); !s) return s;
   // The form carries the style list only; a read workbook looks styles up at once and
   // compares equal to the one written.
   wb.styles.rebuild_index();
   out = std::move(wb);
   dropped_cells += dropped;
   return {};
+}
+
+}  // namespace
+
+JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
+  return read_workbook_record(in, out, dropped_cells, true);
+}
+JsonResult<void> read_workbook_as_stored(JsonIn& in, Workbook& out,
+                                         std::uint64_t& dropped_cells) {
+  return read_workbook_record(in, out, dropped_cells, false);
 }
 
 JsonResult<void> json_read(JsonIn& in, Workbook& out) {

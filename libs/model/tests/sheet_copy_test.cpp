@@ -206,7 +206,7 @@ TEST(SheetEquality, EveryFieldTakesPart) {
        }},
       {"sparklines", [](Sheet& s) { s.sparklines.push_back(Sparkline{"{}"}); }},
       {"slicers", [](Sheet& s) { s.slicers.push_back(Slicer{"{}"}); }},
-      {"pivots", [](Sheet& s) { s.pivots.push_back(PivotTable{"{}"}); }},
+      {"pivots", [](Sheet& s) { s.pivots.emplace_back().json = "{}"; }},
       {"protection", [](Sheet& s) { s.protection = SheetProtection{}; }},
       {"edit_ranges", [](Sheet& s) { s.edit_ranges.emplace_back(); }},
       {"print", [](Sheet& s) { s.print.margins.top = 0.5F; }},

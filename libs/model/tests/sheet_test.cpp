@@ -445,7 +445,7 @@ TEST(SheetChartSheet, OneChartAndNothingOfAWorksheet) {
       {"a picture", [](Sheet& s) { s.images.emplace_back(); }, false},
       {"a shape", [](Sheet& s) { s.shapes.push_back(Shape{"{}"}); }, false},
       {"a 3D model", [](Sheet& s) { s.models3d.emplace_back(); }, false},
-      {"a pivot", [](Sheet& s) { s.pivots.push_back(PivotTable{"{}"}); }, false},
+      {"a pivot", [](Sheet& s) { s.pivots.emplace_back().json = "{}"; }, false},
       {"a slicer", [](Sheet& s) { s.slicers.push_back(Slicer{"{}"}); }, false},
       {"a sparkline", [](Sheet& s) { s.sparklines.push_back(Sparkline{"{}"}); }, false},
       {"a validation", [](Sheet& s) { s.validations.emplace_back(); }, false},

@@ -64,6 +64,9 @@ class Formula {
   static Formula from_expr(formula::Expr tree);
   // Keeps the stored text exactly; holds the tree when that text parses.
   static Formula from_saved(SavedFormula saved);
+  // Keeps the stored text and holds no tree: for a reader that receives the tree beside
+  // the text (the native snapshot), so nothing is parsed twice.
+  static Formula from_saved_text(SavedFormula saved);
   // The same formula holding `tree` (or no tree, for an empty handle) in place of its own:
   // a snapshot brings back the trees a workbook had, whatever its texts parse to today.
   // The tree must come from the parser or from a reader that applies the parser's nesting
@@ -265,6 +268,8 @@ void json_write(core::JsonWriter& w, const RichError& detail);
 void json_write(core::JsonWriter& w, const CellPicture& picture);
 
 core::JsonResult<void> json_read(core::JsonIn& in, Cell& out);
+// The same record with its formula made by `Formula::from_saved_text`: no text is parsed.
+core::JsonResult<void> read_cell_unparsed(core::JsonIn& in, Cell& out);
 core::JsonResult<void> json_read(core::JsonIn& in, SavedFormula& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Formula& out);
 core::JsonResult<void> json_read(core::JsonIn& in, RichError& out);

@@ -21,6 +21,7 @@
 #include "tabrix/core/shared.hpp"
 #include "tabrix/model/base64.hpp"
 #include "tabrix/model/features_min.hpp"
+#include "tabrix/model/pivot_dxf.hpp"
 
 namespace tabrix::model {
 
@@ -112,9 +113,35 @@ struct Slicer {
 };
 struct PivotTable {
   std::string json = "{}";
+  // In memory: the original differential format of each area format, by the format's
+  // position in the report's "formats" list; empty slots for formats without one.
+  std::vector<core::Shared<report_style::OriginalDxf>> format_dxfs;
   friend bool operator==(const PivotTable& a, const PivotTable& b) {
-    return kept_json_equal(a.json, b.json);
+    return kept_json_equal(a.json, b.json) &&
+           report_style::original_slots_equal(a.format_dxfs, b.format_dxfs);
   }
+};
+// The number of area formats of a report: the length of its "formats" list.
+std::size_t pivot_format_count(const PivotTable& pivot);
+
+// --- Kept package relationships and parts ---------------------------------------------
+
+struct PreservedRel {
+  std::string id;
+  std::string rel_type;
+  std::string target;
+  bool external = false;
+
+  friend bool operator==(const PreservedRel&, const PreservedRel&) = default;
+};
+
+struct PreservedPart {
+  std::string name;
+  std::string content_type;
+  SharedBytes data;
+  std::vector<PreservedRel> rels;
+
+  friend bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept;
 };
 
 // --- 3D models -----------------------------------------------------------------------------
@@ -174,29 +201,15 @@ struct Model3d {
   Model3dTransform transform;
   Model3dTransform initial_transform;
   std::optional<std::pair<float, float>> initial_frame;  // width, height
+  // In memory: the package relationships and parts the model kept from its source file,
+  // which its JSON record does not carry (the native snapshot stream does).
+  std::vector<PreservedRel> kept_rels;
+  std::vector<PreservedPart> kept_parts;
 
   friend bool operator==(const Model3d& a, const Model3d& b) noexcept;
 };
 
 // --- Package content kept verbatim ---------------------------------------------------------
-
-struct PreservedRel {
-  std::string id;
-  std::string rel_type;
-  std::string target;
-  bool external = false;
-
-  friend bool operator==(const PreservedRel&, const PreservedRel&) = default;
-};
-
-struct PreservedPart {
-  std::string name;
-  std::string content_type;
-  SharedBytes data;
-  std::vector<PreservedRel> rels;
-
-  friend bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept;
-};
 
 // Content of a source package this model does not represent, written back as it was read.
 // Held by a sheet or workbook as one shared record.

@@ -50,6 +50,11 @@ struct ReportDxf {
   friend bool operator==(const ReportDxf& a, const ReportDxf& b) noexcept;
 };
 
+// Slot lists of originals: equal position by position, an empty slot equal only to an
+// empty one, with empty slots past the end of the shorter list ignored.
+bool original_slots_equal(const std::vector<core::Shared<OriginalDxf>>& a,
+                          const std::vector<core::Shared<OriginalDxf>>& b) noexcept;
+
 }  // namespace report_style
 
 // Where a kept `dxf` text came from: the list kind (0 the styles part's own `dxfs`, 1 and 2

@@ -38,6 +38,7 @@
 #include "tabrix/model/defined_names.hpp"
 #include "tabrix/model/doc_props.hpp"
 #include "tabrix/model/external_cache.hpp"
+#include "tabrix/model/pivot_dxf.hpp"
 #include "tabrix/model/protection.hpp"
 #include "tabrix/model/queries.hpp"
 #include "tabrix/model/style.hpp"
@@ -135,9 +136,18 @@ struct ReportStyle {
   bool slicer = false;
   bool timeline = false;
   std::string elements = "[]";  // JSON text of the element list
+  // In memory: the original differential format of each element, by the element's position
+  // in `elements`; empty slots for elements without one.
+  std::vector<core::Shared<report_style::OriginalDxf>> original_dxfs;
 
-  friend bool operator==(const ReportStyle&, const ReportStyle&) = default;
+  friend bool operator==(const ReportStyle& a, const ReportStyle& b) noexcept {
+    return a.name == b.name && a.pivot == b.pivot && a.table == b.table &&
+           a.slicer == b.slicer && a.timeline == b.timeline && a.elements == b.elements &&
+           report_style::original_slots_equal(a.original_dxfs, b.original_dxfs);
+  }
 };
+// The number of elements of a style: the length of its element list.
+std::size_t report_style_element_count(const ReportStyle& style);
 
 // The workbook's report styles in their stored order; none in a new workbook.
 struct ReportStyles {

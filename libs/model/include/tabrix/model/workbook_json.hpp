@@ -48,6 +48,11 @@ core::JsonResult<void> json_read(core::JsonIn& in, ReportStyle& out);
 core::JsonResult<void> json_read(core::JsonIn& in, ReportStyles& out);
 // `dropped_cells` grows by the cells outside the grid that the sheets' stores left out.
 core::JsonResult<void> read_workbook(core::JsonIn& in, Workbook& out, std::uint64_t& dropped_cells);
+// The same, with the active sheet and the names' scopes as stored: for a reader whose
+// caller settles the sheet indexes itself (the native document refuses a bad active sheet
+// and keeps a name scoped past the last sheet, which then names no sheet).
+core::JsonResult<void> read_workbook_as_stored(core::JsonIn& in, Workbook& out,
+                                               std::uint64_t& dropped_cells);
 core::JsonResult<void> json_read(core::JsonIn& in, Workbook& out);
 
 // Compact text into `sink`, piece by piece; the sink's first failure ends the write and is
