@@ -2,6 +2,7 @@
 // The cell value every part of the engine exchanges, the arrays it may carry and the
 // thirteen worksheet error kinds.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -99,13 +100,13 @@ class Value {
   static Value boolean(bool b) noexcept {
     Value v;
     v.kind_ = Kind::Bool;
-    v.bool_ = b;
+    v.set_small(b);
     return v;
   }
   static Value error(CellError e) noexcept {
     Value v;
     v.kind_ = Kind::Error;
-    v.err_ = e;
+    v.set_small(static_cast<std::uint8_t>(e));
     return v;
   }
   static Value text(std::string_view s);
@@ -147,6 +148,13 @@ class Value {
   // Byte copy of the payload, whichever member is active.
   void copy_payload(const Value& o) noexcept {
     std::memcpy(static_cast<void*>(&num_), &o.num_, sizeof num_);
+  }
+  // Writes a one-byte payload as the whole word: a lone byte store followed by the word
+  // load of the first copy stalls store forwarding, and results are copied at once.
+  void set_small(std::uint8_t byte) noexcept {
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t word = byte;
+    std::memcpy(static_cast<void*>(&num_), &word, sizeof num_);
   }
   bool shared() const noexcept { return kind_ == Kind::Text || kind_ == Kind::Array; }
   // Count changes of a shared payload; the kind must be Text or Array.

@@ -104,7 +104,7 @@ class Band {
   bool has_row(std::uint32_t offset) const noexcept { return (mask_ >> offset) & 1U; }
   // The slot of a present row's offset.
   std::uint32_t slot(std::uint32_t offset) const noexcept {
-    return static_cast<std::uint32_t>(std::popcount(mask_ & ((std::uint64_t{1} << offset) - 1)));
+    return count_bits(mask_ & ((std::uint64_t{1} << offset) - 1));
   }
   const CellRow* row(std::uint32_t offset) const noexcept {
     return has_row(offset) ? &rows_[slot(offset)] : nullptr;
@@ -124,6 +124,15 @@ class Band {
   std::uint64_t cell_count() const noexcept;
 
  private:
+  // std::popcount becomes a call into libgcc when the build targets no popcount instruction,
+  // and every cell lookup passes here: count in registers instead.
+  static std::uint32_t count_bits(std::uint64_t x) noexcept {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101ULL) >> 56);
+  }
+
   std::uint64_t mask_ = 0;
   std::vector<CellRow> rows_;
 };
