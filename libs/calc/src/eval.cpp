@@ -123,13 +123,6 @@ Ev Evaluator::eval_inner(const Expr& e) {
 // down the left spine and applied from the innermost outwards, each right operand evaluated
 // just before its operator. The chain costs one nesting level however long it is.
 Value Evaluator::chain(const Expr& e) {
-  ChainFrame pairs;
-  const Expr* cur = &e;
-  while (const auto* b = cur->get_if<Expr::Binary>()) {
-    if (!chain_op(b->op)) break;
-    pairs.push({b->op, b->right.get()});
-    cur = b->left.get();
-  }
   const core::DateSystem system = host.workbook().date_system;
   // Number literals, the most common operands, are checked by the guard at this chain's
   // depth and stack position, the same for each of them: when one passes, all do, and they
@@ -142,14 +135,31 @@ Value Evaluator::chain(const Expr& e) {
       return literal_number(n->value);
     return value(x);
   };
+  auto apply = [&](BinOp op, const Value& l, const Value& r) {
+    if (l.is_number() && r.is_number() && array::is_arithmetic(op))
+      return array::arithmetic(op, l.as_number(), r.as_number());
+    return array::binary_values(op, l, r, system);
+  };
+  // A lone operator, the most common chain, needs no pair stack.
+  const auto& top = e.as<Expr::Binary>();
+  const auto* inner = top.left->get_if<Expr::Binary>();
+  if (!inner || !chain_op(inner->op)) {
+    const Value l = operand(*top.left);
+    const Value r = operand(*top.right);
+    return apply(top.op, l, r);
+  }
+  ChainFrame pairs;
+  const Expr* cur = &e;
+  while (const auto* b = cur->get_if<Expr::Binary>()) {
+    if (!chain_op(b->op)) break;
+    pairs.push({b->op, b->right.get()});
+    cur = b->left.get();
+  }
   Value acc = operand(*cur);
   for (std::size_t i = pairs.size(); i-- > 0;) {
     const ChainPair p = pairs[i];
     const Value right = operand(*p.right);
-    if (acc.is_number() && right.is_number() && array::is_arithmetic(p.op))
-      acc = array::arithmetic(p.op, acc.as_number(), right.as_number());
-    else
-      acc = array::binary_values(p.op, acc, right, system);
+    acc = apply(p.op, acc, right);
   }
   return acc;
 }

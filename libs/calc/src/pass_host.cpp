@@ -50,11 +50,10 @@ Value PassHost::stored_value(SheetCell cell) const {
 }
 
 void PassHost::calculate(SheetCell cell) {
-  struct Frame {
-    SheetCell cell;
-    std::vector<SheetCell> held;
-  };
-  std::vector<Frame> stack;
+  // Kept between calls: almost every formula leaves it empty again after one frame, and a
+  // fresh vector would cost an allocation per formula.
+  std::vector<Frame>& stack = work_;
+  stack.clear();
   stack.push_back({cell, {}});
   while (!stack.empty()) {
     (void)compute(stack.back().cell);

@@ -144,6 +144,12 @@ class PassHost final : public Host {
   bool read_loop_ = false;
   bool keep_stored_ = false;
   std::vector<core::CellRef> scratch_;
+  // The work stack of `calculate`: a cell and the abandoned cells it holds back.
+  struct Frame {
+    SheetCell cell;
+    std::vector<SheetCell> held;
+  };
+  std::vector<Frame> work_;
 };
 
 }  // namespace tabrix::calc
