@@ -20,7 +20,7 @@ const Table& table() {
     Table out;
     for (std::span<const Entry> family :
          {volatile_entries(), condition_entries(), info_entries(), lambda_entries(),
-          subtotal_entries(), trim_entries(), reference_entries()})
+          subtotal_entries(), trim_entries(), reference_entries(), pivot_entries()})
       for (const Entry& e : family)
         if (e.name.size() <= kLongestName) out.by_length[e.name.size()].push_back(e);
     return out;

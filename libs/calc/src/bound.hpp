@@ -31,6 +31,7 @@ std::span<const Entry> lambda_entries();
 std::span<const Entry> subtotal_entries();
 std::span<const Entry> trim_entries();
 std::span<const Entry> reference_entries();
+std::span<const Entry> pivot_entries();
 
 // The function bound to the name, or null.
 Fn find(std::string_view name);
