@@ -205,7 +205,9 @@ class RowScanner {
     if (!attrs(row, empty) || empty) return false;
     for (;;) {
       skip_ws();
-      if (rest().starts_with("</row")) return true;
+      // The bytes end at the first "</row>": anything else before it (another row's end
+      // tag spelled with a space, a nested row) leaves the row to the element path.
+      if (rest().starts_with("</row")) return rest() == "</row>";
       if (!rest().starts_with("<c") || i_ + 2 >= b_.size()) return false;
       const char after = b_[i_ + 2];
       if (!(after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' ||

@@ -211,8 +211,10 @@ class Input {
   std::size_t find(std::string_view needle, std::size_t from) {
     for (;;) {
       const std::string_view r = rest();
-      const auto at = r.find(needle, from);
-      if (at != std::string_view::npos) return at;
+      if (from < r.size()) {
+        const void* hit = ::memmem(r.data() + from, r.size() - from, needle.data(), needle.size());
+        if (hit) return static_cast<std::size_t>(static_cast<const char*>(hit) - r.data());
+      }
       if (r.size() >= needle.size()) from = std::max(from, r.size() - needle.size() + 1);
       if (!more()) return std::string_view::npos;
     }
@@ -439,38 +441,27 @@ class Parser {
     return {};
   }
 
-  // The whole element up to its end tag, handed to the raw hook when it is plain enough to
-  // be cut out without parsing it.
+  // The element's bytes up to the first end tag of its name, offered to the raw hook, which
+  // takes them only when it can read them whole (so a nested element of the same name, or
+  // an end tag inside CDATA or a comment, leaves the element to this parser).
   Result<bool> offer_raw(std::string_view full_name, std::size_t tag_end_at) {
-    // One walk over the tags inside: stop at the end tag, refuse comments, CDATA,
-    // processing instructions and a nested element of the same name, and count the tags.
-    const std::string name(full_name);
-    std::size_t pos = tag_end_at + 1;
-    std::uint64_t tags = 0;
-    for (;;) {
-      const std::size_t lt = in_.find_any("<", pos);
-      if (lt == std::string_view::npos || !in_.have(lt + name.size() + 3)) return false;
-      const std::string_view r = in_.rest();
-      const char c = r[lt + 1];
-      if (c == '!' || c == '?') return false;
-      const bool closing = c == '/';
-      const std::size_t n0 = lt + (closing ? 2 : 1);
-      if (r.compare(n0, name.size(), name) == 0) {
-        const char after = r[n0 + name.size()];
-        if (closing && after == '>') {
-          const std::size_t len = n0 + name.size() + 1;
-          // The element limit counts what the element path would hold: rows that could
-          // reach it are left to that path, which applies the limit exactly.
-          if (held_ + tags + 1 > kMaxElements) return false;
-          auto taken = (*raw_)(r.substr(0, len));
-          if (taken && *taken) in_.advance(len);
-          return taken;
-        }
-        if (after == '>' || after == '/' || after == ':' || is_ws(after)) return false;
-      }
-      ++tags;
-      pos = lt + 1;
+    std::string close = "</";
+    close += full_name;
+    close += '>';
+    const std::size_t at = in_.find(close, tag_end_at + 1);
+    if (at == std::string_view::npos) return false;
+    const std::size_t len = at + close.size();
+    // The element limit counts what the element path would hold; every element takes at
+    // least three bytes, so only rows that could reach the limit are counted, and those
+    // that do are left to the element path, which applies it exactly.
+    const std::string_view r = in_.rest();
+    if (held_ + len / 3 + 1 > kMaxElements) {
+      const auto tags = static_cast<std::uint64_t>(std::count(r.begin(), r.begin() + len, '<'));
+      if (held_ + tags > kMaxElements) return false;
     }
+    auto taken = (*raw_)(r.substr(0, len));
+    if (taken && *taken) in_.advance(len);
+    return taken;
   }
 
   Result<void> attributes(El& el, std::string_view s) {

@@ -549,3 +549,30 @@ TEST(ReadRichValues, ExternalImageKeepsTheFallback) {
 
 }  // namespace
 }  // namespace tabrix::xlsx
+
+namespace tabrix::xlsx {
+namespace {
+
+// Rows the byte scanner must leave to the element path: the sheets come out the same.
+TEST(ReadSheet, ScannerAndElementPathAgree) {
+  const std::string rows[] = {
+      R"(<row r="1"><c><v>1</v></c></row ><row r="2"><c><v>2</v></c></row>)",
+      R"(<row><row><c><v>3</v></c></row></row><row><c><v>4</v></c></row>)",
+      R"(<row><c><v><![CDATA[</row>]]></v></c></row><row><c t="str"><v>a&amp;b</v></c></row>)",
+      R"(<row r="3" x:ht="30"><c x:r="B3"><v>5</v></c><c r="C3" s="1" s="2"><v> 6 </v></c></row>)",
+  };
+  for (const std::string& r : rows) {
+    Book b;
+    b.sheets = {{"S", worksheet(r)}};
+    const Bytes zip = b.zip();
+    auto scanned = read_xlsx(zip, ReadOptions{{}, false, true});
+    auto parsed = read_xlsx(zip, ReadOptions{{}, false, false});
+    ASSERT_TRUE(scanned && parsed) << r;
+    EXPECT_TRUE(*scanned->workbook.sheets[0] == *parsed->workbook.sheets[0]) << r;
+    EXPECT_EQ(scanned->report.warnings(), parsed->report.warnings()) << r;
+    EXPECT_FALSE(scanned->workbook.sheets[0]->cells.empty()) << r;
+  }
+}
+
+}  // namespace
+}  // namespace tabrix::xlsx

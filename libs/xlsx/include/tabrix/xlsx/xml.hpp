@@ -63,9 +63,10 @@ std::optional<bool> read_bool(std::string_view text) noexcept;
 // Gets each completed element of a streamed name; an error stops the parse.
 using StreamCallback = std::function<Result<void>(El&&)>;
 
-// Offered the bytes of a streamed element (start tag to end tag) before it is parsed, when
-// they hold no comment, CDATA, processing instruction or nested element of the same name.
-// True takes the element; false lets the parser build it and call the stream callback.
+// Offered the bytes of a streamed element, from its start tag to the first end tag of its
+// name, before it is parsed. True takes the element; false lets the parser build it and
+// call the stream callback. The hook must refuse bytes it cannot read whole: a nested
+// element of the same name, comments, CDATA and processing instructions.
 using RawHook = std::function<Result<bool>(std::string_view)>;
 
 // A source of part bytes; the read errors become `Zip` failures of the parse.
