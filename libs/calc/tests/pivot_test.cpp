@@ -36,9 +36,9 @@ constexpr const char* kOther = R"({
 class GetPivotData : public ::testing::Test {
  protected:
   GetPivotData() {
-    wb_.sheet_mut(0)->pivots.push_back({kSales});
-    wb_.sheet_mut(0)->pivots.push_back({kOther});
-    wb_.sheet_mut(0)->pivots.push_back({R"({"id": 9, "result_cells": []})"});
+    wb_.sheet_mut(0)->pivots.emplace_back().json = kSales;
+    wb_.sheet_mut(0)->pivots.emplace_back().json = kOther;
+    wb_.sheet_mut(0)->pivots.emplace_back().json = R"({"id": 9, "result_cells": []})";
   }
   Value eval(std::string_view text) {
     testing::WorkbookHost host(wb_);
