@@ -90,20 +90,20 @@ Ev Evaluator::call_inner(std::string_view fn, std::span<const Expr> args) {
 }
 
 Ev Evaluator::builtin(std::string_view fn, std::span<const Expr> args) {
-  const FunctionSpec* spec = functions::lookup(fn);
-  if (!spec) {
+  const FunctionSpec* entry = functions::lookup(fn);
+  if (!entry) {
     // Not a worksheet function: perhaps a name holding a lambda.
     const Ev named = name(fn);
     if (const auto* l = named.lambda_ref()) return apply_lambda(*l, args);
     if (auto e = named.error_value()) return Ev::error(*e);
     return Ev::error(CellError::Name);
   }
-  if (args.size() < spec->min_args || args.size() > spec->max_args)
+  if (args.size() < entry->min_args || args.size() > entry->max_args)
     return Ev::error(CellError::Value);
 
-  const std::string_view canonical = spec->name;
+  const std::string_view canonical = entry->name;
   if (external::is_external(canonical)) return external::evaluate(*this, canonical, args);
-  if (spec->category == functions::Category::Cube) return cube::evaluate(host, canonical, args);
+  if (entry->category == functions::Category::Cube) return cube::evaluate(host, canonical, args);
   if (canonical == "SUM") return aggregate(0, args);
   if (canonical == "COUNT") return aggregate(1, args);
   if (canonical == "AVERAGE") return aggregate(2, args);
@@ -119,13 +119,14 @@ Ev Evaluator::builtin(std::string_view fn, std::span<const Expr> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool flag = implicit_intersection;
     Ev ev = eval(args[i]);
-    if (flag && spec->kind(i) == functions::kScalar && ev.as_areas()) ev = intersect(std::move(ev));
+    if (flag && entry->kind(i) == functions::kScalar && ev.as_areas())
+      ev = intersect(std::move(ev));
     if (i == lambda_at && ev.lambda_ref()) {
       ctx.lambda = *ev.lambda_ref();
       ev = Ev();
     }
     const Ev::Areas* areas = ev.as_areas();
-    if (spec->category == functions::Category::Database && i == 2 && areas && areas->size() == 1)
+    if (entry->category == functions::Category::Database && i == 2 && areas && areas->size() == 1)
       ctx.criteria = areas->front();
     if (sumif && i == 0) shape = criteria_shape(ev);
     if (sumif && i == 2 && areas && areas->size() == 1 && shape) {
@@ -161,7 +162,7 @@ Ev Evaluator::builtin(std::string_view fn, std::span<const Expr> args) {
     evaluated.push_back(Arg{std::move(v), from_reference});
   }
   if (evaluated.size() > functions::kMaxCallArgs) return Ev::error(CellError::Value);
-  return functions::lift::call_lifted(*spec, evaluated, ctx);
+  return functions::lift::call_lifted(*entry, evaluated, ctx);
 }
 
 // --- the worksheet-function context ---------------------------------------------------------

@@ -144,8 +144,8 @@ class Scan {
       return !literal(c.args[2]);
     }
     if (std::find(kVolatile.begin(), kVolatile.end(), c.name) != kVolatile.end()) return true;
-    const functions::FunctionSpec* spec = functions::lookup(c.name);
-    if (spec) return spec->category == functions::Category::Cube;
+    const functions::FunctionSpec* entry = functions::lookup(c.name);
+    if (entry) return entry->category == functions::Category::Cube;
     return !is_special(c.name);
   }
 

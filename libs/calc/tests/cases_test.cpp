@@ -304,11 +304,11 @@ class CaseFile {
   void table(std::string_view rest, std::size_t colon) {
     model::Table t;
     t.name = std::string(trim(rest.substr(0, colon)));
-    std::string_view spec = trim(rest.substr(colon + 1));
-    const auto sp = spec.find(' ');
-    const auto range = range_at(spec.substr(0, sp));
+    std::string_view body = trim(rest.substr(colon + 1));
+    const auto sp = body.find(' ');
+    const auto range = range_at(body.substr(0, sp));
     if (!range) return fail("bad table range");
-    const std::string_view options = sp == std::string_view::npos ? "" : spec.substr(sp);
+    const std::string_view options = sp == std::string_view::npos ? "" : body.substr(sp);
     t.range = range->second;
     t.header_row = options.find("noheader") == std::string_view::npos;
     t.totals_row = options.find("totals") != std::string_view::npos;

@@ -38,12 +38,12 @@ std::span<const CommandSpec> table() {
 }
 
 const CommandSpec* find_command(std::string_view id) noexcept {
-  for (const CommandSpec& spec : table())
-    if (spec.id.size() == id.size() && spec.id == id) return &spec;
+  for (const CommandSpec& command : table())
+    if (command.id.size() == id.size() && command.id == id) return &command;
   Extras& e = extras();
   std::lock_guard lock(e.mutex);
-  for (const CommandSpec& spec : e.specs)
-    if (spec.id == id) return &spec;
+  for (const CommandSpec& command : e.specs)
+    if (command.id == id) return &command;
   return nullptr;
 }
 
@@ -144,10 +144,10 @@ Json journal_params(const Json& params) {
 
 namespace tabrix::engine {
 
-void register_extra_command(const cmd::CommandSpec& spec) {
+void register_extra_command(const cmd::CommandSpec& command) {
   cmd::Extras& e = cmd::extras();
   std::lock_guard lock(e.mutex);
-  e.specs.push_back(spec);
+  e.specs.push_back(command);
 }
 
 }  // namespace tabrix::engine

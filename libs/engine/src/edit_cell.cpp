@@ -85,12 +85,12 @@ std::expected<void, EngineError> check_arg_counts(const formula::Expr& expr) {
   expr.walk([&](const formula::Expr& e) {
     if (refusal || e.kind() != formula::Expr::Kind::Call) return;
     const auto& call = e.as<formula::Expr::Call>();
-    const functions::FunctionSpec* spec = functions::lookup(call.name);
-    if (!spec) return;
+    const functions::FunctionSpec* entry = functions::lookup(call.name);
+    if (!entry) return;
     const std::size_t n = call.args.size();
-    if (n > formula::kMaxArguments || n < spec->min_args || n > spec->max_args)
-      refusal = fmt::format("{} has too {} arguments. Use {}", spec->name,
-                            n < spec->min_args ? "few" : "many", spec->syntax);
+    if (n > formula::kMaxArguments || n < entry->min_args || n > entry->max_args)
+      refusal = fmt::format("{} has too {} arguments. Use {}", entry->name,
+                            n < entry->min_args ? "few" : "many", entry->syntax);
   });
   if (refusal) return std::unexpected(EngineError::message(std::move(*refusal)));
   return {};

@@ -65,11 +65,11 @@ struct StartGroup {
 Result Session::execute_input(std::string_view id, Json params,
                               std::optional<std::span<const std::uint8_t>> bytes) {
   sync_locale();
-  const cmd::CommandSpec* spec = cmd::find_command(id);
-  if (!spec) return std::unexpected(EngineError::unknown_command(id));
-  if (auto refusal = spec->available(*this))
+  const cmd::CommandSpec* command = cmd::find_command(id);
+  if (!command) return std::unexpected(EngineError::unknown_command(id));
+  if (auto refusal = command->available(*this))
     return std::unexpected(EngineError::not_available(id, *refusal));
-  if (!spec->run) return std::unexpected(EngineError::not_available(id, cmd::kNotBuilt));
+  if (!command->run) return std::unexpected(EngineError::not_available(id, cmd::kNotBuilt));
   if (depth >= kMaxCommandDepth)
     return std::unexpected(EngineError::message(fmt::format(
         "`{}` was not run: commands are nested more than {} levels deep", id, kMaxCommandDepth)));
@@ -88,7 +88,7 @@ Result Session::execute_input(std::string_view id, Json params,
   std::vector<StartGroup> start_groups;
   if (snap) {
     const DocState& d = docs[active];
-    if (spec->record || spec->changes_document) history_backup.emplace(d.undo, d.redo);
+    if (command->record || command->changes_document) history_backup.emplace(d.undo, d.redo);
     for (const OpenGroup& g : groups)
       if (g.window == snap->window)
         start_groups.push_back({g.id, g.label, g.workbook, g.selection});
@@ -125,7 +125,7 @@ Result Session::execute_input(std::string_view id, Json params,
     if (snap && active_doc() && active_doc()->window_id == snap->window &&
         !active_doc()->workbook.same(frame_workbook))
       events_changed = true;
-    outcome = spec->run(*this, params);
+    outcome = command->run(*this, params);
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {
@@ -183,7 +183,7 @@ Result Session::execute_input(std::string_view id, Json params,
     if (snap) sync_view(snap->window);
   }
 
-  if (result && spec->record) {
+  if (result && command->record) {
     Json journaled = cmd::journal_params(params);
     if (bytes) {
       if (!journaled.is_object()) journaled = Json::object();
@@ -206,11 +206,11 @@ Result Session::execute_input(std::string_view id, Json params,
     append_journal(std::string(id), std::move(journaled));
   }
 
-  if (snap && (spec->changes_document || (events_changed && result)))
+  if (snap && (command->changes_document || (events_changed && result)))
     if (auto i = doc_index(snap->window)) {
       DocState& d = docs[*i];
       if (!d.workbook.same(snap->workbook)) {
-        std::string label = strip_ellipsis(spec->label);
+        std::string label = strip_ellipsis(command->label);
         auto cut_undo = [&](std::size_t len) {
           if (d.undo.size() > len)
             d.undo.erase(d.undo.begin() + static_cast<std::ptrdiff_t>(len), d.undo.end());

@@ -197,6 +197,6 @@ class Session {
 };
 
 // Registers a command beside the table (tests, plug-ins); looked up after the table.
-void register_extra_command(const cmd::CommandSpec& spec);
+void register_extra_command(const cmd::CommandSpec& command);
 
 }  // namespace tabrix::engine
