@@ -411,17 +411,154 @@ JsonResult<void> json_read(JsonIn& in, PreservedPart& out) {
                      b64::shared::field("data", out.data), required_field("rels", out.rels));
 }
 
+namespace {
+
+// Positions and counts are "usize" in refusals, whatever their width here.
+auto usize_field(std::string_view key, std::uint64_t& dest) {
+  return field_with(key, Presence::Required, [&dest](JsonIn& in) -> JsonResult<void> {
+    auto v = core::read_json_usize(in);
+    if (!v) return std::unexpected(std::move(v.error()));
+    dest = *v;
+    return {};
+  });
+}
+
+void write_number_format(core::JsonWriter& w, const std::pair<std::uint32_t, std::string>& p) {
+  json_min::write_pair(w, p);
+}
+
+void write_kept_optional(core::JsonWriter& w, const std::optional<std::string>& json) {
+  if (json)
+    write_kept(w, *json);
+  else
+    w.null();
+}
+
+// A member kept as its text: null gives none, any other value its compact text.
+auto kept_optional_field(std::string_view key, std::optional<std::string>& dest) {
+  return field_with(key, Presence::Optional, [&dest](JsonIn& in) -> JsonResult<void> {
+    auto null = take_null(in);
+    if (!null) return std::unexpected(std::move(null.error()));
+    if (*null) {
+      dest.reset();
+      return {};
+    }
+    std::string text;
+    if (auto r = json_min::read_kept_value(in, text); !r) return r;
+    dest = std::move(text);
+    return {};
+  });
+}
+
+}  // namespace
+
+void json_write(core::JsonWriter& w, const PreservedSheet& sheet) {
+  w.begin_object();
+  w.field("name", sheet.name);
+  w.key("visibility");
+  json_write(w, sheet.visibility);
+  w.field("rel_id", sheet.rel_id);
+  w.field("before", sheet.before);
+  w.field("sheet_id", sheet.sheet_id);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedSheet& out) {
+  out = PreservedSheet{};
+  return read_record(in, "PreservedSheet", required_field("name", out.name),
+                     required_field("visibility", out.visibility),
+                     required_field("rel_id", out.rel_id), usize_field("before", out.before),
+                     defaulted_field("sheet_id", out.sheet_id));
+}
+
+void json_write(core::JsonWriter& w, const PreservedXml& xml) {
+  w.begin_object();
+  w.field("slot", xml.slot);
+  w.field("xml", xml.xml);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedXml& out) {
+  out = PreservedXml{};
+  return read_record(in, "PreservedXml", required_field("slot", out.slot),
+                     required_field("xml", out.xml));
+}
+
+void json_write(core::JsonWriter& w, const PreservedPivotCache& cache) {
+  w.begin_object();
+  w.field("cache", cache.cache);
+  w.field("cache_id", cache.cache_id);
+  w.field("parts", cache.parts);
+  w.key("number_formats");
+  w.begin_array();
+  for (const auto& format : cache.number_formats) write_number_format(w, format);
+  w.end_array();
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedPivotCache& out) {
+  out = PreservedPivotCache{};
+  auto formats = [&out](JsonIn& in) -> JsonResult<void> {
+    return read_list(in, [&out](JsonIn& in) -> JsonResult<void> {
+      std::pair<std::uint32_t, std::string> format;
+      if (auto r = json_min::read_pair(in, format); !r) return r;
+      out.number_formats.push_back(std::move(format));
+      return {};
+    });
+  };
+  return read_record(in, "PreservedPivotCache", required_field("cache", out.cache),
+                     required_field("cache_id", out.cache_id), required_field("parts", out.parts),
+                     field_with("number_formats", Presence::Required, formats));
+}
+
+void json_write(core::JsonWriter& w, const PreservedDrawingObject& object) {
+  w.begin_object();
+  w.field("anchor_index", object.anchor_index);
+  w.field("kind", object.kind);
+  w.field("id", object.id);
+  w.field("snapshot", object.snapshot);
+  w.end_object();
+}
+JsonResult<void> json_read(JsonIn& in, PreservedDrawingObject& out) {
+  out = PreservedDrawingObject{};
+  return read_record(in, "PreservedDrawingObject", usize_field("anchor_index", out.anchor_index),
+                     required_field("kind", out.kind), required_field("id", out.id),
+                     required_field("snapshot", out.snapshot));
+}
+
 void json_write(core::JsonWriter& w, const Preserved& preserved) {
   w.begin_object();
   w.field("package_rels", preserved.package_rels);
   w.field("rels", preserved.rels);
   w.field("parts", preserved.parts);
+  w.field("elements", preserved.elements);
+  w.key("vml");
+  write_kept_optional(w, preserved.vml);
+  w.field("sheets", preserved.sheets);
+  w.key("drawing");
+  write_kept_optional(w, preserved.drawing);
+  w.key("pivots");
+  write_kept(w, preserved.pivots);
+  w.field("pivot_caches", preserved.pivot_caches);
+  w.key("filters");
+  write_kept_optional(w, preserved.filters);
+  w.key("vba_signatures");
+  write_kept_optional(w, preserved.vba_signatures);
   w.end_object();
 }
 JsonResult<void> json_read(JsonIn& in, Preserved& out) {
   out = Preserved{};
-  return read_record(in, "Preserved", required_field("package_rels", out.package_rels),
-                     required_field("rels", out.rels), required_field("parts", out.parts));
+  auto pivots = [&out](JsonIn& in) -> JsonResult<void> {
+    auto t = in.peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t != JsonType::Array) return std::unexpected(core::json_invalid_type(in, "a sequence"));
+    return json_min::read_kept_value(in, out.pivots);
+  };
+  return read_record(
+      in, "Preserved", required_field("package_rels", out.package_rels),
+      required_field("rels", out.rels), required_field("parts", out.parts),
+      required_field("elements", out.elements), kept_optional_field("vml", out.vml),
+      required_field("sheets", out.sheets), kept_optional_field("drawing", out.drawing),
+      field_with("pivots", Presence::Required, pivots),
+      required_field("pivot_caches", out.pivot_caches), kept_optional_field("filters", out.filters),
+      kept_optional_field("vba_signatures", out.vba_signatures));
 }
 
 }  // namespace tabrix::model

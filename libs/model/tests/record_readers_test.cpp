@@ -54,7 +54,11 @@ TEST(SheetExtraRecord, CarriesWhatTheSheetFormLeavesOut) {
   const PreservedRel rel{"rId1", "http://x/model3d", "../media/model1.glb", false};
   SheetExtra extra;
   extra.file_id = 7;
-  extra.preserved = Shared<Preserved>::make(Preserved{{rel}, {}, {}});
+  extra.preserved = Shared<Preserved>::make([&] {
+    Preserved p;
+    p.package_rels = {rel};
+    return p;
+  }());
   extra.chart_sheet_attrs["sheetPr"]["codeName"] = "Chart1";
   extra.chart_sheet_attrs["sheetView"] = {};
   extra.spill_ranges = {{{0, 0}, {{0, 0}, {2, 0}}},

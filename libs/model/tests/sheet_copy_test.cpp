@@ -51,7 +51,11 @@ Sheet busy_sheet() {
   model.poster = bytes({0x89, 'P', 'N', 'G'});
   s.models3d.push_back(model);
   PreservedPart part{"xl/drawings/drawing1.xml", "application/xml", bytes({'<', '/', '>'}), {}};
-  s.preserved = core::Shared<Preserved>::make(Preserved{{}, {}, {part}});
+  s.preserved = core::Shared<Preserved>::make([&] {
+    Preserved p;
+    p.parts = {part};
+    return p;
+  }());
   s.file_id = 7;
   return s;
 }

@@ -103,7 +103,13 @@ Workbook rich_workbook() {
     s.spill_values.insert_or_assign(CellRef{6, 0}, Value::text("x"));
     s.file_id = 7;
     s.chart_sheet_attrs["sheetPr"]["codeName"] = "A";
-    s.preserved = Shared<Preserved>::make(Preserved{{rel("rId1")}, {}, {}});
+    s.preserved = Shared<Preserved>::make([&] {
+      Preserved p;
+      p.package_rels = {rel("rId1")};
+      p.drawing = R"({"rel_id":"rId1","object_anchors":[[0,"sp",2,[1,2,255]]]})";
+      p.pivots = R"([{"table":{"a":[]}}])";
+      return p;
+    }());
     Model3d m1, m2;
     m1.id = 4;
     m1.kept_rels = {rel("rId9")};
@@ -121,7 +127,15 @@ Workbook rich_workbook() {
   style.elements = "[{},{}]";
   style.original_dxfs = {{}, original("<dxf><font/></dxf>")};
   wb.report_styles.styles = {style};
-  wb.preserved = Shared<Preserved>::make(Preserved{{}, {rel("rId2")}, {}});
+  wb.preserved = Shared<Preserved>::make([&] {
+    Preserved p;
+    p.rels = {rel("rId2")};
+    p.elements = {PreservedXml{"externalReferences", "<externalReferences/>"}};
+    p.sheets = {PreservedSheet{"Chart 1", Visibility::Hidden, "rId7", 1, 3}};
+    p.pivot_caches = {PreservedPivotCache{rel("rId8"), 2, {}, {{164, "0.0%"}}}};
+    p.filters = R"({"slicers":[1,{"x":null}]})";
+    return p;
+  }());
   wb.source_dir = std::filesystem::path("/home/u/docs");
   XlsxSource source;
   source.metadata[0] = 9;

@@ -144,6 +144,55 @@ struct PreservedPart {
   friend bool operator==(const PreservedPart& a, const PreservedPart& b) noexcept;
 };
 
+// --- Kept package records -----------------------------------------------------------------
+
+enum class Visibility : std::uint8_t { Visible, Hidden, VeryHidden };
+
+// "Visible", "Hidden" or "VeryHidden": the name the record form and listings use.
+std::string_view visibility_name(Visibility visibility) noexcept;
+
+// An entry of the workbook's sheet list that is not a sheet of the model (a chart sheet
+// this program does not draw), kept so that it goes back to its place in the list.
+struct PreservedSheet {
+  std::string name;
+  Visibility visibility = Visibility::Visible;
+  std::string rel_id;
+  std::uint64_t before = 0;  // model sheets that precede it in the package's sheet order
+  std::uint32_t sheet_id = 0;
+
+  friend bool operator==(const PreservedSheet&, const PreservedSheet&) = default;
+};
+
+// An XML fragment cut out of a workbook or worksheet part, filed under the slot it is
+// written back to.
+struct PreservedXml {
+  std::string slot;
+  std::string xml;
+
+  friend bool operator==(const PreservedXml&, const PreservedXml&) = default;
+};
+
+// A pivot cache held as package content: its relationship from the workbook, its id in the
+// workbook's cache list, its parts and the number formats its fields refer to by id.
+struct PreservedPivotCache {
+  PreservedRel cache;
+  std::uint32_t cache_id = 0;
+  std::vector<PreservedPart> parts;
+  std::vector<std::pair<std::uint32_t, std::string>> number_formats;
+
+  friend bool operator==(const PreservedPivotCache&, const PreservedPivotCache&) = default;
+};
+
+// One object of a sheet's kept drawing part, with the bytes of its markup as read.
+struct PreservedDrawingObject {
+  std::uint64_t anchor_index = 0;
+  std::string kind;
+  std::uint32_t id = 0;
+  std::vector<std::uint8_t> snapshot;
+
+  friend bool operator==(const PreservedDrawingObject&, const PreservedDrawingObject&) = default;
+};
+
 // --- 3D models -----------------------------------------------------------------------------
 
 struct Model3dTransform {
@@ -213,10 +262,22 @@ struct Model3d {
 
 // Content of a source package this model does not represent, written back as it was read.
 // Held by a sheet or workbook as one shared record.
+//
+// The members this model does not hold as records yet (the VML drawing, the drawing graph,
+// the pivot graphs, the kept slicers and timelines, the macro signatures) are kept as their
+// compact JSON text and written back as read; a null text is an absent optional member.
 struct Preserved {
   std::vector<PreservedRel> package_rels;
   std::vector<PreservedRel> rels;
   std::vector<PreservedPart> parts;
+  std::vector<PreservedXml> elements;
+  std::optional<std::string> vml;  // JSON text of a kept part
+  std::vector<PreservedSheet> sheets;
+  std::optional<std::string> drawing;  // JSON text of the kept drawing graph
+  std::string pivots = "[]";           // JSON text of the list of kept pivot graphs
+  std::vector<PreservedPivotCache> pivot_caches;
+  std::optional<std::string> filters;         // JSON text
+  std::optional<std::string> vba_signatures;  // JSON text
 
   friend bool operator==(const Preserved&, const Preserved&) = default;
 };
@@ -258,6 +319,11 @@ void json_write(core::JsonWriter& w, const Model3dLighting& lighting);
 void json_write(core::JsonWriter& w, const Model3d& model);
 void json_write(core::JsonWriter& w, const PreservedRel& rel);
 void json_write(core::JsonWriter& w, const PreservedPart& part);
+void json_write(core::JsonWriter& w, Visibility visibility);
+void json_write(core::JsonWriter& w, const PreservedSheet& sheet);
+void json_write(core::JsonWriter& w, const PreservedXml& xml);
+void json_write(core::JsonWriter& w, const PreservedPivotCache& cache);
+void json_write(core::JsonWriter& w, const PreservedDrawingObject& object);
 void json_write(core::JsonWriter& w, const Preserved& preserved);
 
 core::JsonResult<void> json_read(core::JsonIn& in, AnchorMode& out);
@@ -283,6 +349,17 @@ core::JsonResult<void> json_read(core::JsonIn& in, Model3dLighting& out);
 core::JsonResult<void> json_read(core::JsonIn& in, Model3d& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PreservedRel& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PreservedPart& out);
+core::JsonResult<void> json_read(core::JsonIn& in, Visibility& out);
+// "name", "visibility", "rel_id", "before" required; "sheet_id" defaults to 0.
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedSheet& out);
+// "slot", "xml"; both required.
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedXml& out);
+// "cache", "cache_id", "parts", "number_formats" ([id, code] pairs); all required.
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedPivotCache& out);
+// "anchor_index", "kind", "id", "snapshot" (integers 0 to 255); all required.
+core::JsonResult<void> json_read(core::JsonIn& in, PreservedDrawingObject& out);
+// All eleven keys but "vml", "drawing", "filters" and "vba_signatures" (absent or null:
+// none) are required; "pivots" must be a list.
 core::JsonResult<void> json_read(core::JsonIn& in, Preserved& out);
 
 }  // namespace tabrix::model

@@ -37,11 +37,6 @@
 
 namespace tabrix::model {
 
-enum class Visibility : std::uint8_t { Visible, Hidden, VeryHidden };
-
-// "Visible", "Hidden" or "VeryHidden": the name the record form and listings use.
-std::string_view visibility_name(Visibility visibility) noexcept;
-
 enum class SheetViewMode : std::uint8_t { Normal, PageLayout, PageBreakPreview };
 
 // The selection of one pane of a split window.
@@ -230,13 +225,11 @@ bool cell_stores_equal(const CellStore& a, const CellStore& b);
 // Reading never falls back to the defaults of a new sheet: a missing required key
 // fails.
 
-void json_write(core::JsonWriter& w, Visibility visibility);
 void json_write(core::JsonWriter& w, SheetViewMode view);
 void json_write(core::JsonWriter& w, const PaneSelection& selection);
 void json_write(core::JsonWriter& w, const SplitPane& split);
 void json_write(core::JsonWriter& w, const Sheet& sheet);
 
-core::JsonResult<void> json_read(core::JsonIn& in, Visibility& out);
 core::JsonResult<void> json_read(core::JsonIn& in, SheetViewMode& out);
 core::JsonResult<void> json_read(core::JsonIn& in, PaneSelection& out);
 core::JsonResult<void> json_read(core::JsonIn& in, SplitPane& out);
