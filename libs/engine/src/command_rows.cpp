@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tabrix/engine/cmd/command_specs.hpp"
+#include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
 
 namespace tabrix::engine::cmd {
@@ -174,62 +175,6 @@ std::vector<CommandSpec> specs() {
   };
 }
 }  // namespace edit
-
-namespace format {
-// 48 rows.
-std::vector<CommandSpec> specs() {
-  return {
-      {"home.bold", "", {}, "Cmd+B", "", has_doc, nullptr, true, true},
-      {"home.italic", "", {}, "Cmd+I", "", has_doc, nullptr, true, true},
-      {"home.underline", "", {}, "Cmd+U", "", has_doc, nullptr, true, true},
-      {"home.doubleUnderline", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.strikethrough", "", {}, "Cmd+Shift+X", "", has_doc, nullptr, true, true},
-      {"home.superscript", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.subscript", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.fontName", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.fontSize", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.increaseFontSize", "", {}, "Cmd+Shift+>", "", has_doc, nullptr, true, true},
-      {"home.decreaseFontSize", "", {}, "Cmd+Shift+<", "", has_doc, nullptr, true, true},
-      {"home.fontColor", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.fillColor", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.borders", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.formatCells", "", {}, "Cmd+1", "", has_doc, nullptr, true, true},
-      {"home.alignLeft", "", {}, "Cmd+L", "", has_doc, nullptr, true, true},
-      {"home.alignCenter", "", {}, "Cmd+E", "", has_doc, nullptr, true, true},
-      {"home.alignRight", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.justify", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.alignTop", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.alignMiddle", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.alignBottom", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.wrapText", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.shrinkToFit", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.increaseIndent", "", {}, "Ctrl+Alt+Tab", "", has_doc, nullptr, true, true},
-      {"home.decreaseIndent", "", {}, "Ctrl+Alt+Shift+Tab", "", has_doc, nullptr, true, true},
-      {"home.orientation", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.mergeCenter", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.mergeAcross", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.mergeCells", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.unmergeCells", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.numberFormat", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.accounting", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.percent", "", {}, "Ctrl+Shift+%", "", has_doc, nullptr, true, true},
-      {"home.comma", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.increaseDecimal", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.decreaseDecimal", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.cellStyle", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.rowHeight", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.columnWidth", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.autofitRowHeight", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.autofitColumnWidth", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.defaultWidth", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.hideRows", "", {}, "Cmd+9", "", has_doc, nullptr, true, true},
-      {"home.hideColumns", "", {}, "Cmd+0", "", has_doc, nullptr, true, true},
-      {"home.unhideRows", "", {}, "Cmd+Shift+9", "", has_doc, nullptr, true, true},
-      {"home.unhideColumns", "", {}, "Cmd+Shift+0", "", has_doc, nullptr, true, true},
-      {"home.lockCell", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-  };
-}
-}  // namespace format
 
 namespace sheet {
 // 18 rows.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/display.hpp"
 #include "tabrix/engine/session.hpp"
 #include "tabrix/model/sheet.hpp"
@@ -40,23 +41,8 @@ const model::Style& style_at(const model::Workbook& wb, const model::Sheet& shee
   return wb.styles.get(sheet.style_id(row, col));
 }
 
-// Width of a text in pixels at `size` points, from a per-character width class. The
-// measurement service of the formatting commands replaces this once it is linked in.
 float approx_text_width(std::string_view text, float size, bool bold) {
-  float em = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // continuation bytes belong to the character before
-    if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == '.' || c == ',' || c == '\'' ||
-        c == '!' || c == '|')
-      em += 0.3F;
-    else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@')
-      em += 0.85F;
-    else if (c >= 'A' && c <= 'Z')
-      em += 0.65F;
-    else
-      em += 0.55F;
-  }
-  return em * size * 96.0F / 72.0F * (bold ? 1.07F : 1.0F);
+  return format::sizes::approx_text_width(text, bold, size);
 }
 
 bool is_space(char32_t c) {

@@ -1,0 +1,149 @@
+#pragma once
+// The "home." formatting commands: font, fill, border, alignment and number-format changes
+// of the cells of the target ranges.
+//
+// Every command that changes styles fixes one transform (a change applied to a copy of a
+// style) before anything is touched, and hands it to one road: resolve the targets, refuse a
+// protected sheet that does not allow formatting, and change the styles inside one edit
+// transaction. The road derives each distinct old style id once per command, writes whole
+// rows and columns through their line records (never position by position), and passes over
+// positions whose id does not change, so reapplying a format copies no cell band.
+//
+// Commands whose outcome depends on the current formatting (toggles, horizontal alignment,
+// size and decimal steps) decide once, from the active cell of the active sheet, and apply
+// that one result to every target, wherever the targets are.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tabrix/core/addr.hpp"
+#include "tabrix/engine/cmd/command_specs.hpp"
+#include "tabrix/model/color.hpp"
+#include "tabrix/model/style.hpp"
+
+namespace tabrix::core {
+class Value;
+}
+namespace tabrix::model {
+struct Workbook;
+}
+
+namespace tabrix::engine::cmd {
+struct Ctx;
+}
+
+namespace tabrix::engine::cmd::format {
+
+// A change applied to a copy of a style; it must depend only on the style it is given.
+using Transform = std::function<void(model::Style&)>;
+
+// Cell ranges above this many positions are refused; whole rows and columns are not
+// counted, since they go through their line records.
+inline constexpr std::uint64_t kMaxCellsPerRange = 4'000'000;
+// The whole command may visit at most this many positions over all its ranges.
+inline constexpr std::uint64_t kMaxCellsPerCommand = 16 * kMaxCellsPerRange;
+// Rows of a cell range are refitted only up to this height.
+inline constexpr std::uint64_t kMaxFittedRows = 100'000;
+inline constexpr std::uint64_t kMaxBorderCells = 2'000'000;
+inline constexpr std::uint64_t kMaxBorderCellsPerCommand = 16 * kMaxBorderCells;
+
+inline constexpr std::string_view kTooLargeToFormat = "selection too large to format cell by cell";
+inline constexpr std::string_view kProtectionChange =
+    "You can't change cell protection on a protected sheet. Unprotect it first.";
+
+// The 48 rows of the command table, in table order.
+std::vector<CommandSpec> specs();
+
+// --- The common road ---------------------------------------------------------------------
+
+// A copy of the style in effect at the active cell of the active sheet.
+std::expected<model::Style, EngineError> active_style(const Session& session);
+
+// Restyles one position from `old_id` to `new_id`, bringing the runs of a rich text along
+// with `transform`. "no such sheet" for a bad index.
+std::expected<void, EngineError> set_cell_style(model::Workbook& wb, std::size_t sheet,
+                                                std::uint32_t row, std::uint32_t col,
+                                                std::uint32_t old_id, std::uint32_t new_id,
+                                                const Transform& transform);
+
+// The change run inside the transaction: every target range restyled with `transform`;
+// `protected_sheet` refuses any change of the locked or hidden flags.
+Result change_styles(Ctx& ctx, std::span<const core::RangeRef> ranges, std::size_t sheet,
+                     const Transform& transform, bool protected_sheet);
+
+// Target sheet and ranges from the parameters, the protected-sheet refusal, then
+// `change_styles` in one transaction. JSON null on success.
+Result restyle(Session& session, const Json& params, const Transform& transform);
+
+// --- Handlers ------------------------------------------------------------------------------
+
+// An on/off attribute of a style.
+struct Attribute {
+  bool (*read)(const model::Style&);
+  void (*write)(model::Style&, bool);
+};
+namespace attr {
+extern const Attribute bold, italic, strike, superscript, subscript, wrap, shrink, locked;
+}
+
+Result toggle(Session& session, const Json& params, const Attribute& attribute);
+Result underline(Session& session, const Json& params);
+Result font_name(Session& session, const Json& params);
+Result font_size(Session& session, const Json& params);
+Result step_font(Session& session, const Json& params, bool up);
+Result font_color(Session& session, const Json& params);
+Result fill_color(Session& session, const Json& params);
+Result borders(Session& session, const Json& params);
+Result halign(Session& session, const Json& params, model::HAlign requested);
+Result valign(Session& session, const Json& params, model::VAlign requested);
+Result indent(Session& session, const Json& params, int step);
+Result orientation(Session& session, const Json& params);
+Result number_format(Session& session, const Json& params);
+Result accounting(Session& session, const Json& params);
+Result set_fmt(Session& session, const Json& params, std::string_view code);
+Result decimals(Session& session, const Json& params, int step);
+
+// The size ladder of the step commands, on 32-bit sizes.
+float next_font_size(float current, bool up) noexcept;
+
+// --- Colour parameters -------------------------------------------------------------------
+
+// Lenient: hex text, "auto"/"none"/"automatic", or {"theme", "tint"}; anything else (and an
+// absent value, null) gives none.
+std::optional<model::Color> color_param(const Json* value);
+// Strict: hex text, "auto"/"none", or the tagged form; refuses with one message naming
+// `path` (as "style{path}: ...") under the command "home.formatCells".
+std::expected<model::Color, EngineError> style_color(const Json& value, std::string_view path);
+
+// --- Number formats ----------------------------------------------------------------------
+
+// The code of a named format ("Percentage" → "0.00%"), any other text unchanged.
+std::string format_code_for(std::string_view name);
+// The accounting code with `symbol` in place of "$".
+std::string accounting_code(std::string_view symbol);
+// The code one decimal step on; only the sign of `step` counts, except on "General".
+std::string adjust_decimals(std::string_view code, const core::Value& value, int step);
+
+// The ribbon's number-format list: (name, label) with the label padded to 12 characters
+// and a preview of `value` (empty without a document). `translate` gives the interface
+// text of a name.
+using Translate = std::function<std::string(std::string_view)>;
+std::vector<std::pair<std::string, std::string>> number_format_entries(const Session& session,
+                                                                       const core::Value& value,
+                                                                       const Translate& translate);
+
+}  // namespace tabrix::engine::cmd::format
+
+namespace tabrix::engine::cmd::format::sizes {
+
+// Width in pixels of `text` at `size` points, from a per-character factor; no font needed.
+float approx_text_width(std::string_view text, bool bold, float size) noexcept;
+
+}  // namespace tabrix::engine::cmd::format::sizes
