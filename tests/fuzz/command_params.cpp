@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return s;
   }();
   for (const char* id :
-       {"cell.set", "cell.enter", "cell.editText", "range.setValues", "edit.undo", "edit.redo"}) {
+       {"cell.set", "cell.enter", "cell.editText", "range.setValues", "edit.undo", "edit.redo",
+        "selection.set", "selection.move", "selection.next", "edit.goToSpecial"}) {
     (void)session.execute_input(id, params);
     FUZZ_CHECK(session.depth == 0 && session.frames.empty() && session.groups.empty(),
                "the pipeline left a run open: " + tabrix::fuzz::escaped(text));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tabrix/engine/cmd/command_specs.hpp"
+#include "tabrix/engine/cmd/edit_selection.hpp"
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
 
@@ -140,15 +141,15 @@ std::vector<CommandSpec> specs() {
       {"cell.editText", "Edit Cell Text", {}, std::nullopt, "{cell?: \"B2\", input: string, sheet?}: edit existing text, preserving unchanged rich runs; inserted text inherits the left run (right run at start); formulas/numbers use normal entry; cell.set replaces all runs", has_doc, edit::cell_edit_text, true, true},
       {"range.setValues", "Set Values", {}, std::nullopt, "{range?: \"A1\", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so \"05.04.2026\" becomes a date and \"2.500\" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives)}", has_doc, edit::cell::range_set_values, true, true},
       {"range.fill", "Fill Range With Input", {}, "Ctrl+Enter", "{range?, input}: enters the same input in every selected cell (relative formulas adjust)", has_doc, edit::cell::range_fill, true, true},
-      {"selection.set", "Select", {}, std::nullopt, "{range: \"A1:B2,D4\" | cell, active?: \"A1\", sheet?}", has_doc, nullptr, true, false},
-      {"selection.move", "Move Selection", {}, std::nullopt, "{dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool}", has_doc, nullptr, true, false},
-      {"selection.next", "Next Cell in Selection", {}, std::nullopt, "{forward?: true, byRow?: false} (Enter/Tab inside a selection)", has_doc, nullptr, true, false},
-      {"edit.selectAll", "Select All", kMenu1, "Cmd+A", "{} (current region first, then the whole sheet)", has_doc, nullptr, true, false},
-      {"selection.currentRegion", "Select Current Region", {}, "Ctrl+Shift+8", "{}", has_doc, nullptr, true, false},
-      {"selection.row", "Select Entire Row", {}, "Shift+Space", "{}", has_doc, nullptr, true, false},
-      {"selection.column", "Select Entire Column", {}, "Ctrl+Space", "{}", has_doc, nullptr, true, false},
-      {"edit.goTo", "Go To…", kMenu2, "Ctrl+G", "{reference: \"B5\" | \"Sheet2!A1:C3\" | name | \"Sheet2!Name\" | \"B14:C22,F19:G30\" | \"Price, Type\", record?: bool} (record: keep a reference without names among the recent ones) or {list: true} → {names, recent}", has_doc, nullptr, true, false},
-      {"edit.goToSpecial", "Go To Special…", kMenu2, std::nullopt, "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}", has_doc, nullptr, true, false},
+      {"selection.set", "Select", {}, std::nullopt, "{range: \"A1:B2,D4\" | cell, active?: \"A1\", sheet?}", has_doc, edit::selection::selection_set, true, false},
+      {"selection.move", "Move Selection", {}, std::nullopt, "{dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool}", has_doc, edit::selection::selection_move, true, false},
+      {"selection.next", "Next Cell in Selection", {}, std::nullopt, "{forward?: true, byRow?: false} (Enter/Tab inside a selection)", has_doc, edit::selection::selection_next, true, false},
+      {"edit.selectAll", "Select All", kMenu1, "Cmd+A", "{} (current region first, then the whole sheet)", has_doc, edit::selection::select_all, true, false},
+      {"selection.currentRegion", "Select Current Region", {}, "Ctrl+Shift+8", "{}", has_doc, edit::selection::select_region, true, false},
+      {"selection.row", "Select Entire Row", {}, "Shift+Space", "{}", has_doc, edit::selection::select_row, true, false},
+      {"selection.column", "Select Entire Column", {}, "Ctrl+Space", "{}", has_doc, edit::selection::select_col, true, false},
+      {"edit.goTo", "Go To…", kMenu2, "Ctrl+G", "{reference: \"B5\" | \"Sheet2!A1:C3\" | name | \"Sheet2!Name\" | \"B14:C22,F19:G30\" | \"Price, Type\", record?: bool} (record: keep a reference without names among the recent ones) or {list: true} → {names, recent}", has_doc, edit::go_to::go_to, true, false},
+      {"edit.goToSpecial", "Go To Special…", kMenu2, std::nullopt, "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}", has_doc, edit::go_to::go_to_special, true, false},
       {"edit.undo", "Undo", kMenu1, "Cmd+Z", "{steps?: 1}", can_undo, edit::undo, true, false},
       {"edit.redo", "Redo", kMenu1, "Cmd+Y", "{steps?: 1}", can_redo, edit::redo, true, false},
       {"edit.copy", "Copy", kMenu3, "Cmd+C", "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)", has_doc, nullptr, true, false},

@@ -8,9 +8,9 @@ std::string step_json_text(const RecordedStep& step) {
   // Keys in record order, which nlohmann's sorted objects would not keep.
   std::string out = "{\"doc\":" + std::to_string(step.doc) +
                     ",\"sheet\":" + std::to_string(step.sheet) +
-                    ",\"sheetName\":" + nlohmann::json(step.sheet_name).dump() +
-                    ",\"selection\":" + selection_json(step.selection).dump() +
-                    ",\"id\":" + nlohmann::json(step.id).dump() + ",\"params\":";
+                    ",\"sheetName\":" + nlohmann::json(step.sheet_name).dump() + ",\"selection\":";
+  append_selection_json(out, step.selection);
+  out += ",\"id\":" + nlohmann::json(step.id).dump() + ",\"params\":";
   try {
     out += step.params.dump();
   } catch (const nlohmann::json::exception&) {

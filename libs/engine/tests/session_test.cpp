@@ -451,7 +451,7 @@ TEST(Recorder, StepWithoutAWindow) {
   ASSERT_EQ(s.recorder->steps.size(), 1u);
   EXPECT_EQ(
       record::step_json_text(s.recorder->steps[0]),
-      R"({"doc":0,"sheet":0,"sheetName":"","selection":{"active":"A1","anchor":"A1","ranges":["A1"]},"id":"test.noDoc","params":{}})");
+      R"({"doc":0,"sheet":0,"sheetName":"","selection":{"active":{"row":0,"col":0},"anchor":{"row":0,"col":0},"ranges":[{"start":{"row":0,"col":0},"end":{"row":0,"col":0}}]},"id":"test.noDoc","params":{}})");
 }
 
 }  // namespace

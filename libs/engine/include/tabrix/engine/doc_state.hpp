@@ -109,6 +109,9 @@ struct DocState {
 
   // Write access to the workbook, copied first when a snapshot elsewhere shares it.
   model::Workbook& workbook_mut();
+  // Makes another sheet the active one, swapping in the selection it had when it was left
+  // (A1 for a sheet never visited). A saved document stays saved.
+  void wb_switch_sheet(std::size_t index);
 };
 
 }  // namespace tabrix::engine
