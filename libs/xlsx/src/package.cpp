@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 
 #include "fmt/format.h"
@@ -343,75 +342,6 @@ std::optional<package::Oversized> package::oversized_part(std::span<const std::u
   }
   zip_discard(z);
   return found;
-}
-
-// --- Writing ----------------------------------------------------------------------------------
-
-struct ZipOut::State {
-  zip_source_t* target = nullptr;
-  ::zip* archive = nullptr;
-  std::deque<Bytes> data;  // entries' bytes live until the archive is written
-  std::optional<IoError> broken;
-
-  ~State() {
-    if (archive) zip_discard(archive);
-    if (target) zip_source_free(target);
-  }
-};
-
-ZipOut::ZipOut() : state_(std::make_unique<State>()) {
-  zip_error_t err;
-  zip_error_init(&err);
-  state_->target = zip_source_buffer_create(nullptr, 0, 0, &err);
-  if (state_->target) {
-    zip_source_keep(state_->target);
-    state_->archive = zip_open_from_source(state_->target, ZIP_TRUNCATE, &err);
-  }
-  if (!state_->archive) state_->broken = IoError::zip(error_text(&err));
-  zip_error_fini(&err);
-}
-ZipOut::ZipOut(ZipOut&&) noexcept = default;
-ZipOut& ZipOut::operator=(ZipOut&&) noexcept = default;
-ZipOut::~ZipOut() = default;
-
-Result<void> ZipOut::add(std::string_view name, std::span<const std::uint8_t> data) {
-  if (state_->broken) return fail(*state_->broken);
-  ::zip* z = state_->archive;
-  Bytes& kept = state_->data.emplace_back(data.begin(), data.end());
-  zip_source_t* src = zip_source_buffer(z, kept.empty() ? nullptr : kept.data(), kept.size(), 0);
-  if (!src) return fail(IoError::zip(error_text(zip_get_error(z))));
-  const std::string n(name);
-  const zip_int64_t idx = zip_file_add(z, n.c_str(), src, ZIP_FL_ENC_UTF_8);
-  if (idx < 0) {
-    zip_source_free(src);
-    return fail(IoError::zip(error_text(zip_get_error(z))));
-  }
-  const auto i = static_cast<zip_uint64_t>(idx);
-  if (zip_set_file_compression(z, i, ZIP_CM_DEFLATE, 6) != 0 ||
-      zip_file_set_dostime(z, i, 0, 0x21, 0) != 0 ||
-      zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_DOS, 0) != 0)
-    return fail(IoError::zip(error_text(zip_get_error(z))));
-  return {};
-}
-
-Result<Bytes> ZipOut::finish() && {
-  if (state_->broken) return fail(*state_->broken);
-  if (zip_close(state_->archive) != 0) {
-    IoError e = IoError::zip(error_text(zip_get_error(state_->archive)));
-    return fail(std::move(e));
-  }
-  state_->archive = nullptr;
-  zip_source_t* src = state_->target;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(src, &st) != 0 || zip_source_open(src) != 0)
-    return fail(IoError::zip(error_text(zip_source_error(src))));
-  Bytes out(static_cast<std::size_t>(st.size));
-  zip_int64_t got = out.empty() ? 0 : zip_source_read(src, out.data(), out.size());
-  zip_source_close(src);
-  if (got < 0 || static_cast<std::uint64_t>(got) != out.size())
-    return fail(IoError::zip(error_text(zip_source_error(src))));
-  return out;
 }
 
 }  // namespace tabrix::xlsx

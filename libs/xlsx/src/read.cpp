@@ -12,6 +12,7 @@
 #include "tabrix/xlsx/array_formula.hpp"
 #include "tabrix/xlsx/feature_bags.hpp"
 #include "tabrix/xlsx/sheet_read.hpp"
+#include "tabrix/xlsx/sheet_settings.hpp"
 
 namespace tabrix::xlsx {
 
@@ -21,40 +22,7 @@ constexpr std::uint64_t kPartLimit = 512ULL << 20;
 
 using xml::trim_ascii;
 
-std::string password_attr(std::string_view prefix, std::string_view name) {
-  if (prefix.empty()) return std::string(name);
-  std::string out(prefix);
-  out += core::ascii_upper(name[0]);
-  out.append(name.substr(1));
-  return out;
-}
-
-std::optional<model::PasswordHash> read_password(const xml::El& e, std::string_view prefix) {
-  const auto algorithm = e.attr(password_attr(prefix, "algorithmName"));
-  const auto hash = e.attr(password_attr(prefix, "hashValue"));
-  if (!algorithm && !hash) {
-    const auto legacy = e.attr(password_attr(prefix, "password"));
-    if (!legacy) return std::nullopt;
-    std::string_view t = trim_ascii(*legacy);
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-    std::uint32_t v = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
-    model::PasswordHash out;
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || v > 0xFFFF)
-      out.kind = model::IteratedPasswordHash{};
-    else
-      out.kind = model::LegacyPasswordHash{static_cast<std::uint16_t>(v)};
-    return out;
-  }
-  model::IteratedPasswordHash it;
-  it.algorithm = std::string(algorithm.value_or(""));
-  it.hash = std::string(hash.value_or(""));
-  it.salt = std::string(e.attr(password_attr(prefix, "saltValue")).value_or(""));
-  it.spin_count = e.attr_u32(password_attr(prefix, "spinCount")).value_or(0);
-  model::PasswordHash out;
-  out.kind = std::move(it);
-  return out;
-}
+using sheet_read::read_password;
 
 class WorkbookReader {
  public:

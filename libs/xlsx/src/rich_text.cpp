@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "fmt/format.h"
 #include "tabrix/core/ascii.hpp"
 
 namespace tabrix::xlsx {
@@ -43,6 +44,22 @@ model::Color read_color(const xml::El& el, const Palette& palette) {
     if (*idx < palette.size()) return model::Color::from_rgb(palette[*idx]);
   }
   return model::Color::automatic();
+}
+
+std::string color_attrs(const model::Color& color) {
+  switch (color.kind) {
+    case model::Color::Kind::SystemBackground:
+      return "indexed=\"65\"";
+    case model::Color::Kind::Rgb:
+      return fmt::format("rgb=\"FF{:06X}\"", color.rgb & 0xFFFFFF);
+    case model::Color::Kind::Theme:
+      return color.tint == 0 ? fmt::format("theme=\"{}\"", color.theme)
+                             : fmt::format("theme=\"{}\" tint=\"{}\"", color.theme,
+                                           xml::num(color.tint / 1000.0));
+    case model::Color::Kind::Auto:
+      break;
+  }
+  return "auto=\"1\"";
 }
 
 namespace rich_text {

@@ -16,6 +16,7 @@
 #include "tabrix/formula/print.hpp"
 #include "tabrix/model/style.hpp"
 #include "tabrix/xlsx/read.hpp"
+#include "tabrix/xlsx/sheet_settings.hpp"
 #include "tabrix/xlsx/tables.hpp"
 
 namespace tabrix::xlsx::sheet_read {
@@ -887,6 +888,7 @@ Result<model::Sheet> read_sheet(Ctx& ctx, std::string_view path, std::string_vie
     }
   }
   reader.settle_row_heights();
+  read_settings(ctx, *top, sheet);
   sheet.source_col_digit_width = default_digit_width(ctx);
   return sheet;
 }

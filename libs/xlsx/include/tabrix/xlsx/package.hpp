@@ -106,8 +106,18 @@ class Package {
   std::vector<std::string> cut_parts_;
 };
 
-// An archive built in memory: deflate level 6, every entry dated 1980-01-01 00:00, entries
-// in the order added, so the same entries always give the same bytes.
+// One entry's data deflated ahead of the archive (on any thread): raw deflate at level 6,
+// with the checksum and expanded size the headers need.
+struct Deflated {
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  Bytes data;
+};
+Result<Deflated> deflate_part(std::span<const std::uint8_t> data);
+
+// An archive built in memory: deflate level 6, every entry dated 1980-01-01 00:00, no
+// permission bits, ZIP64 fields only where a size or an offset needs them, entries in the
+// order added, so the same entries always give the same bytes.
 class ZipOut {
  public:
   ZipOut();
@@ -120,6 +130,7 @@ class ZipOut {
     return add(name, std::span<const std::uint8_t>(
                          reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   }
+  Result<void> add_deflated(std::string_view name, const Deflated& entry);
   Result<Bytes> finish() &&;
 
  private:

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tabrix/core/shared.hpp"
 #include "tabrix/core/value.hpp"
@@ -21,6 +22,9 @@ const Palette& default_palette() noexcept;
 
 // A colour element: "auto", "rgb" (ARGB hex), "theme" with "tint", or "indexed".
 model::Color read_color(const xml::El& el, const Palette& palette);
+// The attributes of a colour element for `color` (`rgb="FF…"`, `theme` with `tint`,
+// `indexed="65"` or `auto="1"`), without a leading space.
+std::string color_attrs(const model::Color& color);
 
 namespace rich_text {
 
