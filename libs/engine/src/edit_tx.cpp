@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,11 +221,27 @@ void auto_row_height(model::Workbook& wb, std::size_t sheet_index, std::uint32_t
   const auto rec = sheet->rows.find(row);
   if (rec != sheet->rows.end() && rec->second.custom) return;
   const model::CellRow* cells = row_cells(*sheet, row);
+  // Every cell of the row asks for its style and its one-line height; a small direct-mapped
+  // memo by style id answers the repeats (a row rarely holds more than a few styles).
+  struct Memo {
+    std::uint32_t id = UINT32_MAX;
+    const model::Style* style = nullptr;
+    float base = 0;  // the one-line height at the style's own size
+  };
+  std::array<Memo, 16> memo;
+  const auto one_line = [](float f) {
+    return std::max(static_cast<float>(std::round(1.8F * f)), 20.0F * f / 11.0F);
+  };
+  const auto style_of = [&](std::uint32_t id) -> const Memo& {
+    Memo& m = memo[id % memo.size()];
+    if (m.id != id) m = {id, &wb.styles.get(id), one_line(wb.styles.get(id).font.size)};
+    return m;
+  };
   bool needs = false;
   if (cells)
     for (std::uint32_t i = 0; i < cells->size() && !needs; ++i) {
       const model::Cell& c = cells->cells()[i];
-      const model::Style& st = wb.styles.get(c.style);
+      const model::Style& st = *style_of(c.style).style;
       needs = c.max_font_size(st) > 11.0F || st.align.wrap ||
               (c.value.is_text() && c.value.as_text().find('\n') != std::string_view::npos);
     }
@@ -248,9 +265,10 @@ void auto_row_height(model::Workbook& wb, std::size_t sheet_index, std::uint32_t
           return col >= m.start.col && col <= m.end.col;
         }))
       continue;
-    const model::Style& st = wb.styles.get(c.style);
-    const float f = c.max_font_size(st);
-    const float base = std::max(static_cast<float>(std::round(1.8F * f)), 20.0F * f / 11.0F);
+    const Memo& m = style_of(c.style);
+    const model::Style& st = *m.style;
+    const float f = c.has_extras() ? c.max_font_size(st) : st.font.size;
+    const float base = f == st.font.size ? m.base : one_line(f);
     float count = 0;
     const bool empty = c.value.is_empty() && !c.has_formula();
     if (empty) {

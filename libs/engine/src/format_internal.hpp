@@ -39,9 +39,14 @@ class Deriver {
       : styles_(styles), transform_(transform), protected_(protected_sheet) {
     by_id_.assign(styles.size() + 1, kNone);
   }
-  std::expected<std::uint32_t, EngineError> operator()(std::uint32_t old_id);
+  std::expected<std::uint32_t, EngineError> operator()(std::uint32_t old_id) {
+    if (old_id < by_id_.size() && by_id_[old_id] != kNone) return by_id_[old_id];
+    return derive(old_id);
+  }
 
  private:
+  std::expected<std::uint32_t, EngineError> derive(std::uint32_t old_id);
+
   static constexpr std::uint32_t kNone = UINT32_MAX;
   model::StyleTable& styles_;
   const Transform& transform_;

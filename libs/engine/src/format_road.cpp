@@ -34,8 +34,7 @@ void RowMarks::flush(std::size_t sheet, std::vector<std::pair<std::size_t, std::
   bits_.clear();
 }
 
-std::expected<std::uint32_t, EngineError> Deriver::operator()(std::uint32_t old_id) {
-  if (old_id < by_id_.size() && by_id_[old_id] != kNone) return by_id_[old_id];
+std::expected<std::uint32_t, EngineError> Deriver::derive(std::uint32_t old_id) {
   if (old_id >= by_id_.size()) {
     if (auto it = far_.find(old_id); it != far_.end()) return it->second;
   }
@@ -120,7 +119,7 @@ std::expected<void, EngineError> write_style(model::Workbook& wb, model::Sheet& 
                                              std::uint32_t new_id, const Transform& transform) {
   if (model::Cell* c = sheet.cells.get_mut(row, col)) {
     const bool becomes_blank = new_id == 0 && c->value.is_empty() && !c->has_formula();
-    if (!c->held_rich_text() && !becomes_blank) {
+    if ((!c->has_extras() || !c->held_rich_text()) && !becomes_blank) {
       c->style = new_id;
       return {};
     }
@@ -218,7 +217,7 @@ std::expected<void, EngineError> restyle_cells(Ctx& ctx, model::Sheet& sheet,
       if (i < n && cells->col(i) == col) {
         const model::Cell& c = cells->cells()[i++];
         old_id = c.style;
-        rich = static_cast<bool>(c.held_rich_text());
+        rich = c.has_extras() && c.held_rich_text();
       } else {
         old_id = row_style ? *row_style : col_style[col - c0];
       }

@@ -199,6 +199,8 @@ void Cell::normalize_rich_error() {
 }
 
 float Cell::max_font_size(float style_font_size) const {
+  // Row fitting asks this of every cell of a row; plain cells hold no runs.
+  if (!has_extras()) return style_font_size;
   Shared<RichText> rt = rich_text();
   if (!rt || rt->runs.empty()) return style_font_size;
   float best = 0;
