@@ -13,6 +13,7 @@
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/display.hpp"
 #include "tabrix/engine/session.hpp"
+#include "tabrix/engine/tables.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/style.hpp"
 
@@ -317,7 +318,7 @@ Result run_commit(DocState& doc, const Change& change, bool sync_headers) {
   Ctx ctx{doc.workbook->clone(), {}, {}, sel};
   Result out = change(ctx);
   if (!out) return out;
-  (void)sync_headers;  // table headers follow their cells once tables are edited here
+  if (sync_headers) tables::sync_headers(ctx);
   for (const auto& s : ctx.wb.sheets)
     if (!s->valid_chart_sheet())
       return std::unexpected(EngineError::message(std::string(model::kInvalidChartSheetMessage)));
