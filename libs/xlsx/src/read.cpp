@@ -13,6 +13,8 @@
 #include "tabrix/xlsx/feature_bags.hpp"
 #include "tabrix/xlsx/sheet_read.hpp"
 #include "tabrix/xlsx/sheet_settings.hpp"
+#include "tabrix/xlsx/styles.hpp"
+#include "tabrix/xlsx/theme.hpp"
 
 namespace tabrix::xlsx {
 
@@ -84,8 +86,8 @@ class WorkbookReader {
     return {};
   }
 
-  // Without a theme reader the default theme stays; the part is still read so that its size
-  // counts against the package's limits like any other.
+  // A part that gives no theme leaves the default one; only limits and cancellation end the
+  // read.
   Result<void> theme() {
     const Rel* rel = find_rel(rels_, "theme");
     if (!rel) return {};
@@ -96,12 +98,20 @@ class WorkbookReader {
       ctx_.report.warn(fmt::format("skipped {}: {}", rel->target, raw.error().display()));
     } else if (!*raw) {
       ctx_.report.warn(fmt::format("missing part {}", rel->target));
+    } else {
+      const auto& bytes = **raw;
+      auto read = xlsx::theme::read_theme_xml(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      if (read)
+        wb_.theme = std::move(*read);
+      else
+        ctx_.report.warn(fmt::format("skipped {}: invalid or unsupported theme XML", rel->target));
     }
     return {};
   }
 
-  // The checkbox bag and the styles part are read for their limits and warnings; until the
-  // styles reader exists every cell format stands for the default style.
+  // Cell format 0 is style 0 and the later formats are interned in order, which maps each
+  // xf index to a style id; equal formats share one id.
   Result<void> styles() {
     if (const Rel* bag = find_rel(rels_, "FeaturePropertyBag")) {
       auto root = ctx_.optional_xml(bag->target);
@@ -115,6 +125,20 @@ class WorkbookReader {
     }
     auto root = ctx_.optional_xml(rel->target);
     if (!root) return fail(std::move(root.error()));
+    if (!*root) return {};
+    xlsx::styles::StylesRead read =
+        xlsx::styles::read_styles(**root, complements_, wb_.theme.minor_font);
+    if (!read.cell_formats.empty()) {
+      ctx_.style_table = model::StyleTable::with_default(std::move(read.cell_formats[0]));
+      ctx_.xf_style_ids.assign(1, 0);
+      for (std::size_t i = 1; i < read.cell_formats.size(); ++i)
+        ctx_.xf_style_ids.push_back(ctx_.style_table.intern(std::move(read.cell_formats[i])));
+    }
+    ctx_.dxfs = std::move(read.dxfs);
+    ctx_.palette = std::move(read.palette);
+    ctx_.num_fmts = std::move(read.num_fmts);
+    wb_.cell_styles = std::move(read.named_styles);
+    wb_.report_styles = std::move(read.report_styles);
     return {};
   }
 

@@ -747,6 +747,17 @@ std::string to_utf8(std::string_view b) {
   return std::string(b);
 }
 
+std::string_view utf8_text(std::string_view bytes, std::string& storage) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+  if (!looks_utf16(bytes)) return bytes;
+  storage = to_utf8(bytes);
+  return storage;
+}
+
+std::optional<std::string> decode_attr(std::string_view raw) {
+  return normalize_attr(raw);
+}
+
 Result<El> parse(std::string_view bytes, ParseNotes* notes) {
   return parse_streaming(bytes, {}, StreamCallback(), notes);
 }

@@ -83,6 +83,9 @@ std::string esc_attr(std::string_view text) {
   escape(out, text, true);
   return out;
 }
+void push_esc_attr(std::string& out, std::string_view text) {
+  escape(out, text, true);
+}
 
 void push_num(std::string& out, double x) {
   if (!std::isfinite(x)) {

@@ -5,8 +5,8 @@
 // One context carries everything the part readers share (the package, shared strings,
 // style ids, rich values, budgets). Parts are found through relationships, never by name,
 // except the workbook part's fallback. Subsystems this library does not hold yet are stood
-// in for: every cell format maps to style 0, the default theme stays, no unmodelled content
-// is kept, and pivots, slicers, queries and the data model read as absent.
+// in for: no unmodelled content is kept, and report styles, pivots, slicers, queries and the
+// data model read as absent.
 
 #include <cstdint>
 #include <map>
@@ -32,6 +32,7 @@ struct Ctx {
   std::vector<rich_text::Item> shared_strings;
   std::vector<model::PhoneticString> phonetics;
   std::vector<std::uint32_t> xf_style_ids;
+  std::vector<model::Style> dxfs;  // by dxf id
   Palette palette = default_palette();
   model::StyleTable style_table;
   std::vector<std::optional<richdata::RichValue>> rich_values;

@@ -1,8 +1,7 @@
 #pragma once
 // String items (a shared string "si" or a cell's inline "is") to cell text and formatted
-// runs; and the colour element reading the runs need.
+// runs.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,20 +10,16 @@
 #include "tabrix/core/value.hpp"
 #include "tabrix/model/color.hpp"
 #include "tabrix/model/rich_text.hpp"
+#include "tabrix/xlsx/styles.hpp"
 #include "tabrix/xlsx/xml.hpp"
 
 namespace tabrix::xlsx {
 
-using Palette = std::array<std::uint32_t, 64>;
-
-// The indexed colours a package uses when its styles part brings none.
-const Palette& default_palette() noexcept;
-
-// A colour element: "auto", "rgb" (ARGB hex), "theme" with "tint", or "indexed".
-model::Color read_color(const xml::El& el, const Palette& palette);
-// The attributes of a colour element for `color` (`rgb="FF…"`, `theme` with `tint`,
-// `indexed="65"` or `auto="1"`), without a leading space.
-std::string color_attrs(const model::Color& color);
+// The colour elements of runs read as those of the styles part.
+using styles::color_attrs;
+using styles::default_palette;
+using styles::Palette;
+using styles::read_color;
 
 namespace rich_text {
 

@@ -91,6 +91,14 @@ Result<El> parse_reader(ByteReader& reader, std::span<const std::string_view> st
 // The part's bytes as UTF-8 text: a byte-order mark or the first four bytes decide between
 // UTF-8 and either UTF-16 order. UTF-8 is not checked here.
 std::string to_utf8(std::string_view bytes);
+// The same text without a copy where none is needed: UTF-16 is decoded into `storage`, any
+// other input is viewed in place (after its UTF-8 byte-order mark).
+std::string_view utf8_text(std::string_view bytes, std::string& storage);
+
+// An attribute value as written between its quotes, with character and entity references
+// resolved and tab, carriage return and line feed read as spaces; nothing when a reference
+// names no character or predefined entity.
+std::optional<std::string> decode_attr(std::string_view raw);
 
 // The five predefined entities.
 std::optional<char> named_entity(std::string_view name) noexcept;
@@ -110,6 +118,7 @@ Phonetics phonetic_data(const El& item, std::string_view base);
 void push_esc(std::string& out, std::string_view text);
 std::string esc(std::string_view text);
 std::string esc_attr(std::string_view text);
+void push_esc_attr(std::string& out, std::string_view text);
 void push_num(std::string& out, double x);
 std::string num(double x);
 std::string t_el(std::string_view text);
