@@ -1,5 +1,6 @@
 // Writing the styles part.
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "styles_text.hpp"
@@ -71,8 +72,11 @@ class Writer {
     borders_.intern(model::Borders{});
   }
 
-  void cell_formats() {
-    for (const Style& s : wb_.styles.styles()) {
+  // An empty table reads as the default style, and is written so: cells name xf 0 even then.
+  std::uint32_t cell_formats() {
+    const std::uint32_t count = std::max<std::uint32_t>(1, wb_.styles.size());
+    for (std::uint32_t id = 0; id < count; ++id) {
+      const Style& s = wb_.styles.get(id);
       const Parts p = parts(s, true);
       const bool align = s.align != model::Alignment{};
       const bool protect = protection_differs(s);
@@ -95,6 +99,7 @@ class Writer {
       if (p.checkbox) out += kCheckboxExt;
       out += "</xf>";
     }
+    return count;
   }
 
   // Returns the number of cell styles written, "Normal" included.
@@ -208,7 +213,7 @@ StylesWrite write_styles(const model::Workbook& wb, const DxfList& dxfs,
                          std::span<const std::vector<model::report_style::ReportDxf>> pivot_formats,
                          std::span<const std::string> pivot_codes, NumFmts num_fmts) {
   Writer w(wb, num_fmts);
-  w.cell_formats();
+  const std::uint32_t cell_count = w.cell_formats();
   const std::size_t named = w.named_styles();
 
   std::string dxf_text;
@@ -263,14 +268,10 @@ StylesWrite write_styles(const model::Workbook& wb, const DxfList& dxfs,
   out += '>';
   out += w.style_xfs_;
   out += "</cellStyleXfs><cellXfs";
-  push_attr(out, "count", wb.styles.size());
-  if (w.cell_xfs_.empty()) {
-    out += "/>";
-  } else {
-    out += '>';
-    out += w.cell_xfs_;
-    out += "</cellXfs>";
-  }
+  push_attr(out, "count", cell_count);
+  out += '>';
+  out += w.cell_xfs_;
+  out += "</cellXfs>";
   out += "<cellStyles";
   push_attr(out, "count", named);
   out += '>';

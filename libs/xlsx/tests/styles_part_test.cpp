@@ -5,6 +5,7 @@
 #include "tabrix/xlsx/read.hpp"
 #include "tabrix/xlsx/styles.hpp"
 #include "tabrix/xlsx/theme.hpp"
+#include "write_fixture.hpp"
 #include "xml_fixture.hpp"
 #include "zip_fixture.hpp"
 
@@ -128,6 +129,10 @@ TEST(StylesWrite, DefaultWorkbook) {
           R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
           R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)" +
           std::string(kEmptyTail));
+  // A table read with no styles stands for the default style, which cells still name.
+  model::Workbook empty;
+  empty.styles = model::StyleTable::from_list({});
+  EXPECT_EQ(write(empty).xml, write(wb).xml);
   // Under another minor font the default font is written without the minor scheme.
   model::Workbook other;
   other.theme.minor_font = "Aptos";
@@ -361,6 +366,37 @@ TEST(StylesPackage, UnreadableThemeKeepsTheDefaultAndWarns) {
   const Package empty = read_package("<styleSheet/>", "", test::worksheet(""));
   ASSERT_TRUE(empty.result);
   EXPECT_EQ(empty.result->workbook.styles, model::StyleTable());
+}
+
+TEST(StylesPackage, SavedStylesAndThemeOpenAsSaved) {
+  model::Workbook wb;
+  wb.theme.name = "Saved";
+  wb.theme.minor_font = "Aptos";
+  wb.theme.colors[5] = 0xABCDEF;
+  model::Style red;
+  red.font.color = model::Color::from_rgb(0xFF0000);
+  red.num_fmt = model::NumFmt::make("0.0%");
+  model::Style box;
+  box.num_fmt = model::NumFmt::make("checkbox");
+  model::Sheet& s = test::sheet_of(wb);
+  s.set_cell(0, 0, model::Cell(core::Value::number(1), wb.styles.intern(red)));
+  s.set_cell(0, 1, model::Cell(core::Value::boolean(true), wb.styles.intern(box)));
+  wb.cell_styles = {{"Mine", red}};
+
+  const Bytes saved = test::save(wb);
+  const model::Workbook back = test::reread(saved);
+  EXPECT_EQ(back.theme, wb.theme);
+  ASSERT_EQ(back.styles.size(), 3u);
+  EXPECT_EQ(back.styles.get(1).font.color, red.font.color);
+  EXPECT_EQ(back.styles.get(1).num_fmt.text(), "0.0%");
+  EXPECT_EQ(back.styles.get(2).num_fmt.text(), "checkbox");
+  EXPECT_EQ(back.sheets[0]->cells.get(0, 1)->style, 2u);
+  ASSERT_EQ(back.cell_styles.size(), 1u);
+  // Saved again, the parts come out the same.
+  const Bytes again = test::save(back);
+  EXPECT_EQ(test::part_text(again, "xl/styles.xml"), test::part_text(saved, "xl/styles.xml"));
+  EXPECT_EQ(test::part_text(again, "xl/theme/theme1.xml"),
+            test::part_text(saved, "xl/theme/theme1.xml"));
 }
 
 }  // namespace

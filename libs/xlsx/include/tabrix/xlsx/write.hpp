@@ -9,10 +9,8 @@
 // order, and the same workbook always gives the same bytes, threads or not.
 //
 // Subsystems this library does not hold yet are stood in for: the minimal-change save
-// always declines, nothing kept from a source package is written back, the styles part
-// gives one default cell format per style id (so every written id stays valid) and the
-// theme part is a fixed default; pivots, slicers, queries, the data model and drawings add
-// no parts.
+// always declines, nothing kept from a source package is written back, and pivots,
+// slicers, queries, the data model and drawings add no parts.
 
 #include <cstdint>
 #include <map>
@@ -29,6 +27,7 @@
 #include "tabrix/xlsx/error.hpp"
 #include "tabrix/xlsx/package.hpp"
 #include "tabrix/xlsx/richdata.hpp"
+#include "tabrix/xlsx/styles.hpp"
 
 namespace tabrix::xlsx::write {
 
@@ -132,7 +131,10 @@ class Out {
   std::uint32_t table_ids = 0;
   bool dynamic_array = false;
   bool full_calc = false;
-  std::vector<model::Style> dxfs;
+  // The save's differential formats and number-format ids, shared by every part that asks
+  // and written last with the styles part.
+  styles::DxfList dxfs;
+  styles::NumFmts num_fmts;
   Sst sst;
   std::string source_name = "Workbook.xlsx";
   std::vector<model::DefinedName> extra_names;
@@ -164,8 +166,8 @@ Result<Bytes> write_xlsx_named(const model::Workbook& workbook, XlsxKind kind,
 Result<Bytes> write_xlsx_named(const model::Workbook& workbook, XlsxKind kind,
                                std::optional<std::string_view> file_name, WriteOptions options);
 
-// The two parts another library will write; until then each gives a valid stand-in: one
-// default cell format for every style id of the workbook, and a fixed default theme.
+// The styles part, written after every part that asks `out` for differential formats and
+// number-format ids; it consumes `out.num_fmts`. And the theme part.
 std::string styles_part(const model::Workbook& workbook, Out& out);
 std::string theme_part(const model::Workbook& workbook);
 
