@@ -41,12 +41,23 @@ class InternList {
     if (added) order_.push_back(&it->first);
     return it->second;
   }
+  // The position of `value`, looked up first by the shared record `key` it carries: fonts
+  // read from one element share their metadata, so a pointer probe and one comparison
+  // usually stand in for hashing the whole value.
+  std::uint32_t intern(const T& value, const void* key) {
+    if (!key) return intern(value);
+    const auto [it, added] = by_key_.try_emplace(key, 0);
+    if (!added && *order_[it->second] == value) return it->second;
+    it->second = intern(value);
+    return it->second;
+  }
   std::size_t size() const noexcept { return order_.size(); }
   const T& operator[](std::size_t i) const noexcept { return *order_[i]; }
 
  private:
   std::unordered_map<T, std::uint32_t, Hash> index_;  // nodes stay put: `order_` points in
   std::vector<const T*> order_;
+  std::unordered_map<const void*, std::uint32_t> by_key_;
 };
 
 bool protection_differs(const Style& s) {
@@ -75,6 +86,7 @@ class Writer {
   // An empty table reads as the default style, and is written so: cells name xf 0 even then.
   std::uint32_t cell_formats() {
     const std::uint32_t count = std::max<std::uint32_t>(1, wb_.styles.size());
+    cell_xfs_.reserve(std::size_t{count} * 96);
     for (std::uint32_t id = 0; id < count; ++id) {
       const Style& s = wb_.styles.get(id);
       const Parts p = parts(s, true);
@@ -161,6 +173,11 @@ class Writer {
     out += "</borders>";
   }
 
+  // Bytes the font, fill and border lists take, a little over.
+  std::size_t list_estimate() const noexcept {
+    return (fonts_.size() + fills_.size() + borders_.size()) * 192;
+  }
+
   std::string cell_xfs_;
   std::string style_xfs_;
   std::string cell_styles_;
@@ -184,7 +201,7 @@ class Writer {
 
   Parts parts(const Style& s, bool cell_format) {
     Parts p;
-    p.font = fonts_.intern(s.font);
+    p.font = fonts_.intern(s.font, s.font.metadata.get());
     FillEntry fill{s.fill, {}};
     if (s.effective_gradient()) fill.gradient = s.gradient;
     p.fill = fills_.intern(fill);
@@ -194,6 +211,11 @@ class Writer {
       p.checkbox = true;
     } else if (s.num_fmt_builtin && model::builtin_id_fits(*s.num_fmt_builtin, code)) {
       p.num_fmt = *s.num_fmt_builtin;
+    } else if (const std::string* text = s.num_fmt.shared().get()) {
+      // Styles share their code's text; its id is asked for once per text.
+      const auto [it, added] = num_fmt_ids_.try_emplace(text, 0);
+      if (added) it->second = num_fmts_.id(code);
+      p.num_fmt = it->second;
     } else {
       p.num_fmt = num_fmts_.id(code);
     }
@@ -205,6 +227,7 @@ class Writer {
   InternList<model::Font, model::StyleRecordHash> fonts_;
   InternList<FillEntry, FillHash> fills_;
   InternList<model::Borders, model::StyleRecordHash> borders_;
+  std::unordered_map<const std::string*, std::uint32_t> num_fmt_ids_;
 };
 
 }  // namespace
@@ -217,6 +240,7 @@ StylesWrite write_styles(const model::Workbook& wb, const DxfList& dxfs,
   const std::size_t named = w.named_styles();
 
   std::string dxf_text;
+  dxf_text.reserve(dxfs.entries.size() * 160);
   std::uint64_t dxf_count = 0;
   for (std::size_t i = 0; i < dxfs.entries.size(); ++i, ++dxf_count) {
     const auto kept = dxfs.kept.find(static_cast<std::uint32_t>(i));
@@ -242,7 +266,8 @@ StylesWrite write_styles(const model::Workbook& wb, const DxfList& dxfs,
   for (const std::string& code : pivot_codes) num_fmts.id(code);
 
   std::string out;
-  out.reserve(w.cell_xfs_.size() + dxf_text.size() + 4096);
+  out.reserve(w.cell_xfs_.size() + w.style_xfs_.size() + w.cell_styles_.size() + dxf_text.size() +
+              reports.section.size() + w.list_estimate() + 4096);
   out += kDeclaration;
   out += "<styleSheet xmlns=\"";
   out += kMainNamespace;
