@@ -49,6 +49,10 @@ Result percent(Session& s, const Json& p) { return set_fmt(s, p, "0%"); }
 Result comma(Session& s, const Json& p) { return set_fmt(s, p, kCommaCode); }
 Result decimals_up(Session& s, const Json& p) { return decimals(s, p, 1); }
 Result decimals_down(Session& s, const Json& p) { return decimals(s, p, -1); }
+Result hide_rows(Session& s, const Json& p) { return sizes::hide_lines(s, p, true, true); }
+Result hide_cols(Session& s, const Json& p) { return sizes::hide_lines(s, p, false, true); }
+Result unhide_rows(Session& s, const Json& p) { return sizes::hide_lines(s, p, true, false); }
+Result unhide_cols(Session& s, const Json& p) { return sizes::hide_lines(s, p, false, false); }
 
 }  // namespace
 
@@ -92,15 +96,15 @@ std::vector<CommandSpec> specs() {
       {"home.increaseDecimal", "Increase Decimal", kNumber, std::nullopt, R"x({range?})x", has_doc, decimals_up, true, true},
       {"home.decreaseDecimal", "Decrease Decimal", kNumber, std::nullopt, R"x({range?})x", has_doc, decimals_down, true, true},
       {"home.cellStyle", "Cell Styles", kStyles, std::nullopt, R"x({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})x", has_doc, nullptr, true, true},
-      {"home.rowHeight", "Row Height…", kCellsFormat, std::nullopt, R"x({sheet?, rows?: "2:5" | "2:2,4:5" | "Sheet2!2:5", height: 20 (pixels) | points: 15})x", has_doc, nullptr, true, true},
-      {"home.columnWidth", "Column Width…", kCellsFormat, std::nullopt, R"x({sheet?, cols?: "B:D" | "B:B,D:F" | "Sheet2!B:D", width: 64 (pixels) | chars: 8.43})x", has_doc, nullptr, true, true},
-      {"home.autofitRowHeight", "AutoFit Row Height", kCellsFormat, std::nullopt, R"x({sheet?, rows?})x", has_doc, nullptr, true, true},
-      {"home.autofitColumnWidth", "AutoFit Column Width", kCellsFormat, std::nullopt, R"x({sheet?, cols?})x", has_doc, nullptr, true, true},
-      {"home.defaultWidth", "Default Width…", kCellsFormat, std::nullopt, R"x({sheet?, width: 64 (pixels)})x", has_doc, nullptr, true, true},
-      {"home.hideRows", "Hide Rows", kHide, "Cmd+9", R"x({sheet?, rows?})x", has_doc, nullptr, true, true},
-      {"home.hideColumns", "Hide Columns", kHide, "Cmd+0", R"x({sheet?, cols?})x", has_doc, nullptr, true, true},
-      {"home.unhideRows", "Unhide Rows", kHide, "Cmd+Shift+9", R"x({sheet?, rows?, exact?: bool (only the specified lines)})x", has_doc, nullptr, true, true},
-      {"home.unhideColumns", "Unhide Columns", kHide, "Cmd+Shift+0", R"x({sheet?, cols?, exact?: bool (only the specified lines)})x", has_doc, nullptr, true, true},
+      {"home.rowHeight", "Row Height…", kCellsFormat, std::nullopt, R"x({sheet?, rows?: "2:5" | "2:2,4:5" | "Sheet2!2:5", height: 20 (pixels) | points: 15})x", has_doc, sizes::row_height, true, true},
+      {"home.columnWidth", "Column Width…", kCellsFormat, std::nullopt, R"x({sheet?, cols?: "B:D" | "B:B,D:F" | "Sheet2!B:D", width: 64 (pixels) | chars: 8.43})x", has_doc, sizes::col_width, true, true},
+      {"home.autofitRowHeight", "AutoFit Row Height", kCellsFormat, std::nullopt, R"x({sheet?, rows?})x", has_doc, sizes::autofit_rows, true, true},
+      {"home.autofitColumnWidth", "AutoFit Column Width", kCellsFormat, std::nullopt, R"x({sheet?, cols?})x", has_doc, sizes::autofit_cols, true, true},
+      {"home.defaultWidth", "Default Width…", kCellsFormat, std::nullopt, R"x({sheet?, width: 64 (pixels)})x", has_doc, sizes::default_width, true, true},
+      {"home.hideRows", "Hide Rows", kHide, "Cmd+9", R"x({sheet?, rows?})x", has_doc, hide_rows, true, true},
+      {"home.hideColumns", "Hide Columns", kHide, "Cmd+0", R"x({sheet?, cols?})x", has_doc, hide_cols, true, true},
+      {"home.unhideRows", "Unhide Rows", kHide, "Cmd+Shift+9", R"x({sheet?, rows?, exact?: bool (only the specified lines)})x", has_doc, unhide_rows, true, true},
+      {"home.unhideColumns", "Unhide Columns", kHide, "Cmd+Shift+0", R"x({sheet?, cols?, exact?: bool (only the specified lines)})x", has_doc, unhide_cols, true, true},
       {"home.lockCell", "Lock Cell", kCellsFormat, std::nullopt, R"x({range?, on?})x", has_doc, toggle_locked, true, true},
   };
 }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -36,6 +37,7 @@
 
 namespace tabrix::model {
 struct Workbook;
+struct Font;
 }
 
 namespace tabrix::engine {
@@ -56,6 +58,10 @@ struct UiRequest {
   std::optional<std::string> dialog;
   Json params;
 };
+
+// Width in pixels of one line of text in a font; the flag asks for care (a first few texts
+// of a command) over speed. Installed by the interface; sessions without one estimate.
+using TextMeasurer = std::function<float(std::string_view, const model::Font&, bool)>;
 
 // A workbook a background open prepared, waiting to be admitted by "file.open".
 struct PreparedOpen {
@@ -114,6 +120,7 @@ class Session {
   float ink_width = 0;
   std::optional<PreparedOpen> prepared_open;
   std::vector<UiRequest> ui_requests;
+  std::shared_ptr<const TextMeasurer> text_measurer;
   // The command journal. A deque, so dropping the oldest entries never moves the rest and
   // appending costs the same at any length.
   std::deque<std::pair<std::string, Json>> journal;

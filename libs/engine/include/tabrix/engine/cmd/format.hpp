@@ -146,4 +146,34 @@ namespace tabrix::engine::cmd::format::sizes {
 // Width in pixels of `text` at `size` points, from a per-character factor; no font needed.
 float approx_text_width(std::string_view text, bool bold, float size) noexcept;
 
+// Inclusive zero-based (first, last) lines; a span whose last is below its first is skipped.
+using Span = std::pair<std::uint32_t, std::uint32_t>;
+struct LineTargets {
+  std::size_t sheet = 0;
+  std::vector<Span> spans;
+};
+// The rows ("rows") or columns ("cols") a size command works on: the parameter's line list
+// (which may name its sheet before a "!"), else the selection's lines on the active sheet;
+// refuses a protected sheet that does not allow formatting rows (or columns).
+std::expected<LineTargets, EngineError> line_targets(const Session& session, const Json& params,
+                                                     bool rows);
+
+// Characters of the default font to pixels: 0 stays 0, below 1 c x 12, else c x 7 + 5,
+// rounded half away from zero.
+float chars_to_pixels(double chars) noexcept;
+
+Result row_height(Session& session, const Json& params);
+Result col_width(Session& session, const Json& params);
+Result default_width(Session& session, const Json& params);
+Result hide_lines(Session& session, const Json& params, bool rows, bool hide);
+Result autofit_rows(Session& session, const Json& params);
+Result autofit_cols(Session& session, const Json& params);
+
+// AutoFit measures at most this many columns per span and refits this many rows per span
+// (plus one).
+inline constexpr std::uint32_t kMaxFitColumns = 16'384;
+inline constexpr std::uint32_t kMaxFitRows = 100'000;
+// The measurer is told to take care (its flag) for this many first distinct texts.
+inline constexpr std::uint32_t kCarefulMeasures = 2'000;
+
 }  // namespace tabrix::engine::cmd::format::sizes
