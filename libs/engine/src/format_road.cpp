@@ -275,6 +275,10 @@ Result restyle(Session& session, const Json& params, const Transform& transform)
   return Json(nullptr);
 }
 
+Result apply_style(Session& session, const Json& params, const Transform& transform) {
+  return restyle(session, params, transform);
+}
+
 std::expected<ActiveCell, EngineError> active_cell(const Session& session) {
   const DocState* doc = session.active_doc();
   if (!doc) return std::unexpected(EngineError::no_workbook());

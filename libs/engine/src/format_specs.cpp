@@ -49,6 +49,10 @@ Result percent(Session& s, const Json& p) { return set_fmt(s, p, "0%"); }
 Result comma(Session& s, const Json& p) { return set_fmt(s, p, kCommaCode); }
 Result decimals_up(Session& s, const Json& p) { return decimals(s, p, 1); }
 Result decimals_down(Session& s, const Json& p) { return decimals(s, p, -1); }
+Result merge_center(Session& s, const Json& p) { return merge(s, p, "center"); }
+Result merge_across(Session& s, const Json& p) { return merge(s, p, "across"); }
+Result merge_cells(Session& s, const Json& p) { return merge(s, p, "cells"); }
+Result unmerge_cells(Session& s, const Json& p) { return merge(s, p, "unmerge"); }
 Result hide_rows(Session& s, const Json& p) { return sizes::hide_lines(s, p, true, true); }
 Result hide_cols(Session& s, const Json& p) { return sizes::hide_lines(s, p, false, true); }
 Result unhide_rows(Session& s, const Json& p) { return sizes::hide_lines(s, p, true, false); }
@@ -85,17 +89,17 @@ std::vector<CommandSpec> specs() {
       {"home.increaseIndent", "Increase Indent", kAlignment, "Ctrl+Alt+Tab", R"x({range?})x", has_doc, indent_up, true, true},
       {"home.decreaseIndent", "Decrease Indent", kAlignment, "Ctrl+Alt+Shift+Tab", R"x({range?})x", has_doc, indent_down, true, true},
       {"home.orientation", "Orientation", kAlignment, std::nullopt, R"x({range?, angle: -90..90 | "vertical" | "counterclockwise" | "clockwise" | "up" | "down" | 0})x", has_doc, orientation, true, true},
-      {"home.mergeCenter", "Merge & Center", kAlignment, std::nullopt, R"x({range?})x", has_doc, nullptr, true, true},
-      {"home.mergeAcross", "Merge Across", kAlignment, std::nullopt, R"x({range?})x", has_doc, nullptr, true, true},
-      {"home.mergeCells", "Merge Cells", kAlignment, std::nullopt, R"x({range?})x", has_doc, nullptr, true, true},
-      {"home.unmergeCells", "Unmerge Cells", kAlignment, std::nullopt, R"x({range?})x", has_doc, nullptr, true, true},
+      {"home.mergeCenter", "Merge & Center", kAlignment, std::nullopt, R"x({range?})x", has_doc, merge_center, true, true},
+      {"home.mergeAcross", "Merge Across", kAlignment, std::nullopt, R"x({range?})x", has_doc, merge_across, true, true},
+      {"home.mergeCells", "Merge Cells", kAlignment, std::nullopt, R"x({range?})x", has_doc, merge_cells, true, true},
+      {"home.unmergeCells", "Unmerge Cells", kAlignment, std::nullopt, R"x({range?})x", has_doc, unmerge_cells, true, true},
       {"home.numberFormat", "Number Format", kNumber, std::nullopt, R"x({range?, format: "General"|"Number"|"Currency"|"Accounting"|"Short Date"|"Long Date"|"Time"|"Percentage"|"Fraction"|"Scientific"|"Text" | code: "0.00"})x", has_doc, number_format, true, true},
       {"home.accounting", "Accounting Number Format", kNumber, std::nullopt, R"x({range?, symbol?: "$"})x", has_doc, accounting, true, true},
       {"home.percent", "Percent Style", kNumber, "Ctrl+Shift+%", R"x({range?})x", has_doc, percent, true, true},
       {"home.comma", "Comma Style", kNumber, std::nullopt, R"x({range?})x", has_doc, comma, true, true},
       {"home.increaseDecimal", "Increase Decimal", kNumber, std::nullopt, R"x({range?})x", has_doc, decimals_up, true, true},
       {"home.decreaseDecimal", "Decrease Decimal", kNumber, std::nullopt, R"x({range?})x", has_doc, decimals_down, true, true},
-      {"home.cellStyle", "Cell Styles", kStyles, std::nullopt, R"x({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})x", has_doc, nullptr, true, true},
+      {"home.cellStyle", "Cell Styles", kStyles, std::nullopt, R"x({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})x", has_doc, cell_styles::cell_style, true, true},
       {"home.rowHeight", "Row Height…", kCellsFormat, std::nullopt, R"x({sheet?, rows?: "2:5" | "2:2,4:5" | "Sheet2!2:5", height: 20 (pixels) | points: 15})x", has_doc, sizes::row_height, true, true},
       {"home.columnWidth", "Column Width…", kCellsFormat, std::nullopt, R"x({sheet?, cols?: "B:D" | "B:B,D:F" | "Sheet2!B:D", width: 64 (pixels) | chars: 8.43})x", has_doc, sizes::col_width, true, true},
       {"home.autofitRowHeight", "AutoFit Row Height", kCellsFormat, std::nullopt, R"x({sheet?, rows?})x", has_doc, sizes::autofit_rows, true, true},

@@ -82,6 +82,9 @@ Result change_styles(Ctx& ctx, std::span<const core::RangeRef> ranges, std::size
 // `change_styles` in one transaction. JSON null on success.
 Result restyle(Session& session, const Json& params, const Transform& transform);
 
+// The road for a whole-style transform (named cell styles, centring after a merge).
+Result apply_style(Session& session, const Json& params, const Transform& transform);
+
 // --- Handlers ------------------------------------------------------------------------------
 
 // An on/off attribute of a style.
@@ -109,6 +112,13 @@ Result number_format(Session& session, const Json& params);
 Result accounting(Session& session, const Json& params);
 Result set_fmt(Session& session, const Json& params, std::string_view code);
 Result decimals(Session& session, const Json& params, int step);
+
+// "center", "across", "cells" or "unmerge".
+Result merge(Session& session, const Json& params, std::string_view mode);
+// Merge Across makes at most this many merged areas per command.
+inline constexpr std::uint64_t kMaxNewMerges = 65'536;
+// Merging empties the covered cells only of areas up to this size.
+inline constexpr std::uint64_t kMaxEmptiedArea = 1'000'000;
 
 // The size ladder of the step commands, on 32-bit sizes.
 float next_font_size(float current, bool up) noexcept;
@@ -140,6 +150,20 @@ std::vector<std::pair<std::string, std::string>> number_format_entries(const Ses
                                                                        const Translate& translate);
 
 }  // namespace tabrix::engine::cmd::format
+
+namespace tabrix::model {
+struct Theme;
+}
+
+namespace tabrix::engine::cmd::format::cell_styles {
+
+// The built-in style of that name (exact), or none; "Title" takes the theme's heading font.
+std::optional<model::Style> builtin_cell_style(std::string_view name, const model::Theme& theme);
+// "home.cellStyle": {name?} applied whole, or as its number format only for the number-format
+// styles.
+Result cell_style(Session& session, const Json& params);
+
+}  // namespace tabrix::engine::cmd::format::cell_styles
 
 namespace tabrix::engine::cmd::format::sizes {
 
