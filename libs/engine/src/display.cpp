@@ -210,12 +210,33 @@ std::string range_text(const model::Workbook& wb, std::size_t sheet, core::Range
     last_row = std::min(last_row, range.start.row + 1999);
     last_col = std::min(last_col, range.start.col + 999);
   }
+  // A copy renders many cells of few styles: each style's format is looked up once here
+  // rather than once per cell in the shared cache.
+  const std::string_view locale = locale_of(wb);
+  std::unordered_map<std::uint32_t, numfmt::NumberFormat> formats;
+  std::uint32_t last_style = 0;
+  const numfmt::NumberFormat* last_format = nullptr;
+  auto format_of = [&](std::uint32_t style) -> const numfmt::NumberFormat& {
+    if (last_format && style == last_style) return *last_format;
+    auto it = formats.find(style);
+    if (it == formats.end())
+      it =
+          formats.emplace(style, parsed(wb.styles.get(style).effective_num_fmt_code(locale))).first;
+    last_style = style;
+    last_format = &it->second;
+    return it->second;
+  };
   std::string out;
   for (std::uint32_t r = range.start.row; r <= last_row; ++r) {
     if (s->is_row_hidden(r)) continue;
     for (std::uint32_t c = range.start.col; c <= last_col; ++c) {
       if (c != range.start.col) out += '\t';
-      quote_field(out, cell_text(wb, sheet, r, c));
+      const model::Cell* cell = stored(*s, r, c);
+      if (s->show_formulas || !cell || cell->value.is_empty()) {
+        quote_field(out, cell_text(wb, sheet, r, c));
+        continue;
+      }
+      quote_field(out, render(wb, cell->value, format_of(cell->style)));
     }
     out += '\n';
   }

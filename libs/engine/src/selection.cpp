@@ -71,11 +71,45 @@ class Occupancy {
     return false;
   }
 
+  // The slot of the band holding `number`, found from the last slot used: the walks go
+  // line by line, so the next band is almost always the same one or its neighbour.
+  const model::Band* band_for(std::uint32_t number) const {
+    const std::size_t n = cells_.band_count();
+    std::size_t s = hint_;
+    if (s < n && cells_.band_number_at(s) == number) return &cells_.band_at(s);
+    if (s + 1 < n && cells_.band_number_at(s + 1) == number) {
+      hint_ = s + 1;
+      return &cells_.band_at(s + 1);
+    }
+    s = first_slot(number);
+    if (s == n || cells_.band_number_at(s) != number) return nullptr;
+    hint_ = s;
+    return &cells_.band_at(s);
+  }
+
+  std::size_t first_slot(std::uint32_t number) const {
+    std::size_t lo = 0;
+    std::size_t hi = cells_.band_count();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (cells_.band_number_at(mid) < number)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
   bool row_stretch(std::uint32_t row, std::uint32_t c0, std::uint32_t c1) const {
-    if (const model::Band* band = cells_.band(model::band_of(row)))
-      if (const model::CellRow* r = band->row(row % model::kBandRows))
-        for (std::uint32_t i = r->lower_bound(c0); i < r->size() && r->col(i) <= c1; ++i)
-          if (has_content(r->cells()[i])) return true;
+    if (const model::Band* band = band_for(model::band_of(row)))
+      if (const model::CellRow* r = band->row(row % model::kBandRows)) {
+        const std::uint32_t n = r->size();
+        if (n > 0 && r->col(n - 1) >= c0) {
+          std::uint32_t i = r->col(0) >= c0 ? 0 : r->lower_bound(c0);
+          for (; i < n && r->col(i) <= c1; ++i)
+            if (has_content(r->cells()[i])) return true;
+        }
+      }
     if (spills_.empty()) return false;
     auto it = spills_.lower_bound(CellRef{row, c0});
     return it != spills_.end() && it->first.row == row && it->first.col <= c1;
@@ -83,24 +117,16 @@ class Occupancy {
 
   bool col_stretch(std::uint32_t col, std::uint32_t r0, std::uint32_t r1) const {
     const std::size_t n = cells_.band_count();
-    // First band slot whose number reaches r0's band.
-    std::size_t lo = 0;
-    std::size_t hi = n;
-    const std::uint32_t first_band = model::band_of(r0);
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (cells_.band_number_at(mid) < first_band)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
     const std::uint32_t last_band = model::band_of(r1);
-    for (std::size_t s = lo; s < n && cells_.band_number_at(s) <= last_band; ++s)
+    for (std::size_t s = first_slot(model::band_of(r0));
+         s < n && cells_.band_number_at(s) <= last_band; ++s)
       for (const model::CellRow& r : cells_.band_at(s).rows()) {
         if (r.row() < r0) continue;
         if (r.row() > r1) break;
+        const std::uint32_t size = r.size();
+        if (r.col(0) > col || r.col(size - 1) < col) continue;
         const std::uint32_t i = r.find(col);
-        if (i < r.size() && has_content(r.cells()[i])) return true;
+        if (i < size && has_content(r.cells()[i])) return true;
       }
     if (by_col_.empty()) return false;
     auto it = std::lower_bound(by_col_.begin(), by_col_.end(), CellRef{col, r0});
@@ -110,6 +136,7 @@ class Occupancy {
   const model::CellStore& cells_;
   const core::CellMap<core::Value>& spills_;
   std::vector<CellRef> by_col_;  // spilled positions as (column, row), sorted
+  mutable std::size_t hint_ = 0;
 };
 
 bool filled(const model::Sheet& sheet, std::int64_t row, std::int64_t col) {

@@ -71,8 +71,15 @@ std::vector<ChangedCell> cells_to_examine(const cmd::Ctx& ctx,
     for (const HeaderArea& a : areas)
       for (std::uint32_t c = a.c0; c <= a.c1; ++c) out.push_back({a.sheet, a.row, c});
   } else {
+    // Most changed cells lie outside the band of rows that hold headers at all; they cost
+    // two comparisons. The rest find their row among the areas, sorted by (sheet, row).
+    std::uint32_t top = UINT32_MAX, bottom = 0;
+    for (const HeaderArea& a : areas) {
+      top = std::min(top, a.row);
+      bottom = std::max(bottom, a.row);
+    }
     for (const ChangedCell& c : ctx.changed) {
-      // Areas sorted by (sheet, row): only those of the cell's row are looked at.
+      if (c.row < top || c.row > bottom) continue;
       auto it = std::lower_bound(areas.begin(), areas.end(), HeaderArea{c.sheet, c.row, 0, 0});
       for (; it != areas.end() && it->sheet == c.sheet && it->row == c.row; ++it)
         if (c.col >= it->c0 && c.col <= it->c1) {

@@ -137,6 +137,14 @@ TEST_F(TableHeaders, CaseOnlyRenameRewritesNothing) {
   EXPECT_FALSE(ctx.structural);
   EXPECT_TRUE(ctx.wb.sheets[0]->cells.get(cell("E1"))->formula().same(before));
 
+  // Changes reported out of order are matched against the header rows all the same.
+  Selection sel3;
+  cmd::Ctx unordered{doc().workbook->clone(), {}, {}, sel3};
+  unordered.wb.sheet_mut(0)->set_value(0, 1, core::Value::text("Zone"));
+  unordered.changed = {{0, 5, 0}, {0, 0, 1}};
+  sync_headers(unordered);
+  EXPECT_EQ(unordered.wb.sheets[0]->tables[0].columns[1].name, "Zone");
+
   // A structural change looks at every header cell, here putting the name back in line.
   Selection sel2;
   cmd::Ctx all{doc().workbook->clone(), {}, {}, sel2};
