@@ -55,13 +55,16 @@ struct LineStyles {
   }
 };
 
-enum class Side : std::uint8_t { Top, Bottom, Left, Right };
-
 class BorderRun {
  public:
   BorderRun(model::Workbook& wb, model::Sheet& sheet, std::string_view preset, model::Color color,
             model::BorderStyle style)
-      : wb_(wb), sheet_(sheet), preset_(preset), color_(color), style_(style) {}
+      : wb_(wb),
+        sheet_(sheet),
+        preset_(preset),
+        color_(color),
+        style_(style),
+        clear_(wb.styles, sheet) {}
 
   void range(core::RangeRef r) {
     const LineStyles lines(sheet_, r.start.col, r.end.col);
@@ -78,10 +81,10 @@ class BorderRun {
                                   col == r.end.col};
         sheet_.set_style(row, col, derive(old_id, at));
         if (!none) continue;
-        if (at.first_row && r.start.row > 0) clear(row - 1, col, Side::Bottom);
-        if (at.last_row && r.end.row < core::kLastRow) clear(row + 1, col, Side::Top);
-        if (at.first_col && r.start.col > 0) clear(row, col - 1, Side::Right);
-        if (at.last_col && r.end.col < core::kLastCol) clear(row, col + 1, Side::Left);
+        if (at.first_row && r.start.row > 0) clear_(row - 1, col, Side::Bottom);
+        if (at.last_row && r.end.row < core::kLastRow) clear_(row + 1, col, Side::Top);
+        if (at.first_col && r.start.col > 0) clear_(row, col - 1, Side::Right);
+        if (at.last_col && r.end.col < core::kLastCol) clear_(row, col + 1, Side::Left);
       }
     }
   }
@@ -98,33 +101,31 @@ class BorderRun {
     return it->second;
   }
 
-  // A neighbour outside the range loses the line it shares with the range; a neighbour
-  // without that line is left untouched (no cell is created for it).
-  void clear(std::uint32_t row, std::uint32_t col, Side side) {
-    const std::uint32_t old_id = sheet_.style_id(row, col);
-    const std::uint64_t key = std::uint64_t{old_id} << 2 | static_cast<std::uint8_t>(side);
-    auto [it, fresh] = cleared_.try_emplace(key, 0);
-    if (fresh)
-      it->second = wb_.styles.derive(old_id, [&](model::Style& s) {
-        model::Borders& b = s.borders;
-        (side == Side::Top      ? b.top
-         : side == Side::Bottom ? b.bottom
-         : side == Side::Left   ? b.left
-                                : b.right) = model::BorderLine{};
-      });
-    if (it->second != old_id) sheet_.set_style(row, col, it->second);
-  }
-
   model::Workbook& wb_;
   model::Sheet& sheet_;
   std::string_view preset_;
   model::Color color_;
   model::BorderStyle style_;
   std::unordered_map<std::uint64_t, std::uint32_t> memo_;
-  std::unordered_map<std::uint64_t, std::uint32_t> cleared_;
+  LineClearer clear_;
 };
 
 }  // namespace
+
+void LineClearer::operator()(std::uint32_t row, std::uint32_t col, Side side) {
+  const std::uint32_t old_id = sheet_.style_id(row, col);
+  const std::uint64_t key = std::uint64_t{old_id} << 2 | static_cast<std::uint8_t>(side);
+  auto [it, fresh] = memo_.try_emplace(key, 0);
+  if (fresh)
+    it->second = styles_.derive(old_id, [&](model::Style& s) {
+      model::Borders& b = s.borders;
+      (side == Side::Top      ? b.top
+       : side == Side::Bottom ? b.bottom
+       : side == Side::Left   ? b.left
+                              : b.right) = model::BorderLine{};
+    });
+  if (it->second != old_id) sheet_.set_style(row, col, it->second);
+}
 
 Result borders(Session& session, const Json& params) {
   const std::string preset(str_param(params, "preset").value_or("bottom"));

@@ -86,7 +86,7 @@ std::optional<model::Color> color_param(const Json* value) {
   return std::nullopt;
 }
 
-std::expected<model::Color, EngineError> style_color(const Json& value, std::string_view path) {
+std::expected<model::Color, EngineError> strict_color(const Json& value, std::string_view place) {
   std::optional<model::Color> out;
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
@@ -102,9 +102,13 @@ std::expected<model::Color, EngineError> style_color(const Json& value, std::str
   if (out) return *out;
   return std::unexpected(EngineError::invalid_params(
       "home.formatCells",
-      fmt::format("style{}: color must be #RRGGBB, Auto, SystemBackground, {{Rgb:integer}} or "
+      fmt::format("{}: color must be #RRGGBB, Auto, SystemBackground, {{Rgb:integer}} or "
                   "{{Theme:[index,tint]}}",
-                  path)));
+                  place)));
+}
+
+std::expected<model::Color, EngineError> style_color(const Json& value, std::string_view path) {
+  return strict_color(value, fmt::format("style{}", path));
 }
 
 }  // namespace tabrix::engine::cmd::format

@@ -71,6 +71,24 @@ struct ActiveCell {
 };
 std::expected<ActiveCell, EngineError> active_cell(const Session& session);
 
+enum class Side : std::uint8_t { Top, Bottom, Left, Right };
+
+// Takes one line off a cell outside a range, where it has one: a neighbour without that line
+// is left as it is (no cell is created for it). Derived ids are kept by old id and side.
+class LineClearer {
+ public:
+  LineClearer(model::StyleTable& styles, model::Sheet& sheet) : styles_(styles), sheet_(sheet) {}
+  void operator()(std::uint32_t row, std::uint32_t col, Side side);
+
+ private:
+  model::StyleTable& styles_;
+  model::Sheet& sheet_;
+  std::unordered_map<std::uint64_t, std::uint32_t> memo_;
+};
+
+// `style_color` with the whole place of the value in the message ("style/fill/bg").
+std::expected<model::Color, EngineError> strict_color(const Json& value, std::string_view place);
+
 // Parameters as an object member, or null.
 inline const Json* member(const Json& params, std::string_view key) {
   if (!params.is_object()) return nullptr;

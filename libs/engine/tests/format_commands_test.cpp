@@ -24,6 +24,8 @@ TEST(FormatTable, RowsInOrderWithOnePredicateAndBothFlags) {
     EXPECT_TRUE(ids.insert(r.id).second) << r.id;
     EXPECT_EQ(r.available, &has_doc) << r.id;
     EXPECT_TRUE(r.record && r.changes_document) << r.id;
+    EXPECT_NE(r.run, nullptr) << r.id << " has no handler";
+    EXPECT_FALSE(r.label.empty() || r.params.empty()) << r.id;
     EXPECT_EQ(r.menu.empty(), r.id == "home.shrinkToFit") << r.id;
     shortcuts += r.shortcut.has_value();
     // The system table holds the same row at the same place in its run.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -123,6 +124,20 @@ inline constexpr std::uint64_t kMaxEmptiedArea = 1'000'000;
 // The size ladder of the step commands, on 32-bit sizes.
 float next_font_size(float current, bool up) noexcept;
 
+// --- Format Cells ----------------------------------------------------------------------------
+
+// "home.formatCells": {style?, rangeBorders?, range?}; without a style it asks the interface
+// for its dialog.
+Result format_cells(Session& session, const Json& params);
+// Object keys at every depth (not inside arrays) in snake_case when they start with a
+// lower-case letter; of two keys that meet, the later one in byte order wins.
+Json snake_case_keys(const Json& value);
+// Objects merged member by member; anything else in the patch replaces the base.
+Json merge_json(Json base, const Json& patch);
+// `merge_json` after clearing the style's colours the patch replaces, so that a colour of
+// another kind leaves nothing of the old one behind.
+Json merge_format_style(Json style, const Json& patch);
+
 // --- Colour parameters -------------------------------------------------------------------
 
 // Lenient: hex text, "auto"/"none"/"automatic", or {"theme", "tint"}; anything else (and an
@@ -164,6 +179,28 @@ std::optional<model::Style> builtin_cell_style(std::string_view name, const mode
 Result cell_style(Session& session, const Json& params);
 
 }  // namespace tabrix::engine::cmd::format::cell_styles
+
+namespace tabrix::engine::cmd::format::range_borders {
+
+// One edge's line: style None removes it; no colour keeps the colour the line has.
+struct LineEdit {
+  model::BorderStyle style = model::BorderStyle::None;
+  std::optional<model::Color> color;
+};
+// By edge name: "top", "bottom", "left", "right", "insideHorizontal", "insideVertical",
+// "diagonalDown", "diagonalUp".
+using Edges = std::map<std::string, LineEdit, std::less<>>;
+
+inline constexpr std::uint64_t kMaxPositions = 2'000'000;
+
+// The "rangeBorders" parameter (null pointer: absent, no edges).
+std::expected<Edges, EngineError> parse(const Json* value);
+// The targets of all ranges together stay within kMaxPositions.
+std::expected<void, EngineError> validate(const Session& session, const Json& params);
+// Draws the edges on every target range in one transaction.
+Result apply(Session& session, const Json& params, const Edges& edges);
+
+}  // namespace tabrix::engine::cmd::format::range_borders
 
 namespace tabrix::engine::cmd::format::sizes {
 
