@@ -131,6 +131,23 @@ TEST_F(Display, RangeTextQuotesAndSkipsHiddenRows) {
   EXPECT_EQ(range_text(wb, 9, *core::RangeRef::parse("A1")), "");
 }
 
+TEST_F(Display, RangeTextRendersEachCellUnderItsOwnStyle) {
+  const std::uint32_t money = coded("0.00");
+  const std::uint32_t percent = coded("0%");
+  put(0, 0, core::Value::number(1.5), money);
+  put(0, 1, core::Value::number(0.25), percent);
+  put(0, 2, core::Value::number(2), money);
+  put(1, 1, core::Value::number(3), percent);
+  sheet().cols[0].style = percent;  // an empty position shows nothing whatever its style
+  EXPECT_EQ(range_text(wb, 0, *core::RangeRef::parse("A1:C2")), "1.50\t25%\t2.00\n\t300%\t\n");
+  sheet().show_formulas = true;
+  put(1, 0, core::Value::number(4), 0);
+  sheet().set_cell(1, 2,
+                   model::Cell(core::Value::number(7),
+                               core::Shared<model::Formula>::make(model::Formula::make("3+4"))));
+  EXPECT_EQ(range_text(wb, 0, *core::RangeRef::parse("A2:C2")), "4\t300%\t=3+4\n");
+}
+
 TEST_F(Display, RangeTextCutsPastTwoMillionCells) {
   const std::string two_columns = range_text(wb, 0, *core::RangeRef::parse("A:B"));
   EXPECT_EQ(std::count(two_columns.begin(), two_columns.end(), '\n'), 2000);

@@ -180,6 +180,16 @@ TEST(ExtendBy, PassesHiddenLinesAndMergedCells) {
   Selection over{cell("A2"), cell("A2"), {range("A2:B6")}};
   over.extend_by(j, -1, 0);
   EXPECT_EQ(over.ranges.back(), range("A2:B3"));
+
+  // Advancing a start that merged cells hold back jumps past the merged area.
+  model::Sheet c("C");
+  c.merges.push_back(range("B3:B5"));
+  Selection below{cell("A11"), cell("A11"), {range("A3:B11")}};
+  below.extend_by(c, 1, 0);
+  EXPECT_EQ(below.ranges.back(), range("A6:B11"));
+  Selection at_anchor{cell("A5"), cell("A5"), {range("A3:B5")}};
+  at_anchor.extend_by(c, 1, 0);
+  EXPECT_EQ(at_anchor.ranges.back(), range("A3:B6")) << "held back up to the anchor: the end grows";
 }
 
 TEST(SheetSelections, FollowInsertRemoveAndMove) {
