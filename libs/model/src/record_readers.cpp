@@ -1,6 +1,9 @@
 #include "tabrix/model/record_readers.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <span>
 #include <string>
@@ -183,7 +186,60 @@ CellEntry CellEntry::of(core::CellRef at, const Cell& cell) {
   return entry;
 }
 
+namespace {
+
+template <std::size_t N>
+char* put(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+// Most stored cells are a bare number, boolean or blank with a style: their entry is put
+// together in one piece instead of token by token, byte for byte what the general writer
+// gives (which the tests hold it to). Anything else returns false and goes the general way.
+bool write_plain_entry(core::JsonWriter& w, const CellEntry& entry) {
+  const Cell& cell = entry.cell;
+  if (w.style() != core::JsonStyle::Compact || entry.tree || cell.formula() ||
+      cell.held_rich_text() || cell.held_rich_error())
+    return false;
+  const core::Value& v = cell.value;
+  char buf[160];
+  char* const end = buf + sizeof buf;
+  char* p = put(buf, "[{\"row\":");
+  p = std::to_chars(p, end, entry.at.row).ptr;
+  p = put(p, ",\"col\":");
+  p = std::to_chars(p, end, entry.at.col).ptr;
+  p = put(p, "},{\"value\":{\"t\":");
+  switch (v.kind()) {
+    case core::Value::Kind::Number: {
+      const double x = v.as_number();
+      if (!std::isfinite(x)) return false;
+      p = put(p, "\"Number\",\"v\":");
+      // Negative zero is written as zero, as every cell's value is.
+      p += core::json_number_text(x == 0 ? 0.0 : x, p);
+      *p++ = '}';
+      break;
+    }
+    case core::Value::Kind::Bool:
+      p = v.as_bool() ? put(p, "\"Bool\",\"v\":true}") : put(p, "\"Bool\",\"v\":false}");
+      break;
+    case core::Value::Kind::Empty:
+      p = put(p, "\"Empty\"}");
+      break;
+    default:
+      return false;
+  }
+  p = put(p, ",\"formula\":null,\"style\":");
+  p = std::to_chars(p, end, cell.style).ptr;
+  p = put(p, "},null]");
+  w.raw(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+  return true;
+}
+
+}  // namespace
+
 void json_write(core::JsonWriter& w, const CellEntry& entry) {
+  if (write_plain_entry(w, entry)) return;
   w.begin_array();
   core::json_write(w, entry.at);
   json_write(w, entry.cell);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -413,6 +414,40 @@ TEST(CellEntryRecord, CarriesTheFormulaTreeAsWritten) {
       {R"({"at":{"row":0,"col":0}})", "invalid type: map, expected tuple struct CellEntry"},
   };
   expect_refusals<CellEntry>(cases);
+}
+
+// Plain cells are written in one piece; the bytes must be the general writer's, token by
+// token, in every corner of the value forms.
+TEST(CellEntryRecord, PlainEntriesAreTheGeneralWritersBytes) {
+  const auto general = [](const CellEntry& e) {
+    std::string out = "[";
+    out += to_json(e.at) + "," + to_json(e.cell) + ",null]";
+    return out;
+  };
+  const Cell cells[] = {
+      Cell(Value::number(0.1)),
+      Cell(Value::number(-0.0), 7),
+      Cell(Value::number(1e300)),
+      Cell(Value::number(-5e-324)),
+      Cell(Value::number(123456789012345680.0), 4294967295U),
+      Cell(Value::number(3)),
+      Cell(Value::boolean(true)),
+      Cell(Value::boolean(false), 2),
+      Cell(Value{}),
+      Cell(Value::number(std::numeric_limits<double>::infinity())),  // the general way: #NUM!
+      Cell(Value::text("a\"b")),                                     // the general way
+  };
+  for (const CellRef at : {CellRef{0, 0}, CellRef{1048575, 16383}, CellRef{4294967295U, 7}}) {
+    for (const Cell& cell : cells) {
+      const CellEntry e = CellEntry::of(at, cell);
+      EXPECT_EQ(to_json(e), general(e));
+      std::string pretty;
+      core::JsonWriter w(pretty, core::JsonStyle::Pretty);
+      json_write(w, e);
+      ASSERT_TRUE(w.finish());
+      EXPECT_NE(pretty.find('\n'), std::string::npos) << "an indented text stays indented";
+    }
+  }
 }
 
 TEST(CellEntryRecord, ReadsEveryTreeTheWriterEmits) {

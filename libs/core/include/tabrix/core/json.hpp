@@ -100,6 +100,8 @@ class JsonWriter {
   template <class T>
   void field(std::string_view name, const T& value);
 
+  JsonStyle style() const noexcept { return style_; }
+
   // True once the sink failed or a value could not be written; later calls do nothing.
   bool failed() const noexcept { return !error_.empty(); }
   // Flushes a sink writer; returns the first failure, if any.
