@@ -25,6 +25,15 @@ constexpr std::size_t kMaxUrl = 2'048;
 constexpr std::size_t kSearchedEntries = 1'024;
 constexpr std::size_t kMaxArrayCells = 256;
 
+// The entry answering `request` among the ones lookups search (the first 1,024), or null.
+const model::ExternalEntry* cached_entry(const model::ExternalData& data,
+                                         const ExternalRequest& request) {
+  const std::size_t searched = std::min(data.entries.size(), kSearchedEntries);
+  for (std::size_t i = 0; i < searched; ++i)
+    if (data.entries[i].request == request) return &data.entries[i];
+  return nullptr;
+}
+
 std::unexpected<CellError> fail(CellError e) {
   return std::unexpected(e);
 }
@@ -224,16 +233,11 @@ Ev one(Evaluator& ev, std::string_view name, std::span<const Value> args) {
   auto request = normalize(name, args, wb.external_data.default_language, wb.date_system);
   if (!request) return Ev::error(request.error());
   ev.host.note_external(ev.sheet, ev.row, ev.col, *request);
-  const auto& entries = wb.external_data.entries;
-  const std::size_t searched = std::min(entries.size(), kSearchedEntries);
-  for (std::size_t i = 0; i < searched; ++i) {
-    const model::ExternalEntry& e = entries[i];
-    if (!(e.request == *request)) continue;
-    if (!e.validate()) return Ev::error(CellError::Value);
-    if (e.image) return Ev::picture(Picture{e.image->picture, e.image->options});
-    return Ev(e.value);
-  }
-  return Ev::error(CellError::Blocked);
+  const model::ExternalEntry* e = cached_entry(wb.external_data, *request);
+  if (!e) return Ev::error(CellError::Blocked);
+  if (!e->validate()) return Ev::error(CellError::Value);
+  if (e->image) return Ev::picture(Picture{e->image->picture, e->image->options});
+  return Ev(e->value);
 }
 
 }  // namespace
@@ -332,17 +336,18 @@ class Probe final : public Host {
   const model::Workbook& wb_;
 };
 
-const formula::Expr::Call* top_call(const formula::Expr& e) {
-  return std::get_if<formula::Expr::Call>(&e.node());
-}
-
-bool external_call(const formula::Expr& e) {
-  const auto* call = top_call(e);
-  if (!call) return false;
+// The upper-case name of the call at the top of a formula; empty when the top is no call.
+std::string call_name(const formula::Expr& e) {
+  const auto* call = std::get_if<formula::Expr::Call>(&e.node());
+  if (!call) return {};
   std::string upper = call->name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return handles(upper);
+  return upper;
+}
+
+bool external_call(const formula::Expr& e) {
+  return handles(call_name(e));
 }
 
 bool candidate(ScanMode mode, const model::Sheet& sheet, core::CellRef at, const model::Cell& cell,
@@ -364,9 +369,7 @@ bool candidate(ScanMode mode, const model::Sheet& sheet, core::CellRef at, const
     }
     case ScanMode::Import: {
       if (!external_call(e) || cell.held_rich_error()) return false;
-      std::string upper = top_call(e)->name;
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      const std::string upper = call_name(e);
       if (upper == "IMAGE") return sheet.cell_pictures.contains(at);
       if (upper == "STOCKHISTORY") return false;
       return cell.value.is_text();
@@ -405,6 +408,69 @@ std::expected<std::vector<RequestUse>, std::string> scan_requests(const model::W
   }
   if (probe.overflow) return std::unexpected(std::string(kTooManyRequests));
   return std::move(probe.uses);
+}
+
+namespace {
+
+constexpr std::string_view kImportedText = "Imported Excel cached response; not refreshed";
+constexpr std::string_view kImportedImage = "Imported Excel IMAGE cached result; not refreshed";
+
+// The uses the scan noted for the cell of `use`, of any function or of IMAGE only.
+std::size_t uses_at(std::span<const RequestUse> uses, const RequestUse& use, bool images_only) {
+  return static_cast<std::size_t>(std::count_if(uses.begin(), uses.end(), [&](const RequestUse& o) {
+    return o.sheet == use.sheet && o.row == use.row && o.col == use.col &&
+           (!images_only || o.request.function == "IMAGE");
+  }));
+}
+
+// A picture some cache entry holds already, whatever request it answers.
+bool picture_cached(const model::ExternalData& data, const model::CellPicture& picture) {
+  return std::any_of(data.entries.begin(), data.entries.end(), [&](const model::ExternalEntry& e) {
+    return e.image && e.image->picture && e.image->picture->data == picture.data &&
+           e.image->picture->mime == picture.mime;
+  });
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> adopt_native_images(model::Workbook& wb) {
+  auto uses = scan_requests(wb, {}, ScanMode::Import);
+  if (!uses) return std::unexpected(std::move(uses.error()));
+  std::vector<model::ExternalEntry> added;
+  for (const RequestUse& use : *uses) {
+    if (cached_entry(wb.external_data, use.request)) continue;
+    const model::Sheet& sheet = *wb.sheets[use.sheet];
+    const model::Cell* cell = sheet.cells.get(use.row, use.col);
+    if (!cell || !cell->formula()) continue;
+    const auto tree = cell->formula()->expr_arc();
+    const std::string& function = use.request.function;
+    // The result belongs to the cell's own call, not to a request made on the way to it.
+    if (!tree || call_name(*tree) != function) continue;
+    if (function == "IMAGE") {
+      if (uses_at(*uses, use, true) != 1) continue;
+      const auto pic = sheet.cell_pictures.find(core::CellRef{use.row, use.col});
+      if (pic == sheet.cell_pictures.end() || picture_cached(wb.external_data, *pic->second))
+        continue;
+      // The cache gets a picture of its own: the sheet's keeps its display options.
+      model::CellPicture copy = *pic->second;
+      copy.options = image_options(use.request.arguments);
+      const model::ImageOptions options = copy.options;
+      added.push_back(
+          {use.request, Value::error(CellError::Value),
+           model::ExternalImage{core::Shared<model::CellPicture>::make(std::move(copy)), options},
+           std::string(kImportedImage)});
+    } else if ((function == "TRANSLATE" || function == "WEBSERVICE" ||
+                function == "DETECTLANGUAGE") &&
+               cell->value.is_text() && uses_at(*uses, use, false) == 1) {
+      added.push_back({use.request, cell->value, std::nullopt, std::string(kImportedText)});
+    }
+  }
+  // All or nothing: the workbook's cache changes only once every entry was taken.
+  model::ExternalData data = wb.external_data;
+  for (model::ExternalEntry& entry : added)
+    if (auto put = data.put(std::move(entry)); !put) return std::unexpected(std::move(put.error()));
+  wb.external_data = std::move(data);
+  return added.size();
 }
 
 }  // namespace tabrix::calc::external

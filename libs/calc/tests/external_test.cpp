@@ -231,5 +231,146 @@ TEST(ExternalScan, RefusesTooManyFormulasOrRequests) {
   EXPECT_TRUE(external::scan_requests(wb, some, external::ScanMode::Inspect));
 }
 
+// --- Adopting the results another program stored -------------------------------------------
+
+// A formula cell holding `stored` as its last result, the way a file from another program
+// brings it.
+void put_result(model::Workbook& wb, core::CellRef at, std::string_view text, Value stored) {
+  model::Sheet* s = wb.sheet_mut(0);
+  s->set_cell(at.row, at.col,
+              model::Cell(std::move(stored),
+                          core::Shared<model::Formula>::make(model::Formula::make(text))));
+}
+
+core::Shared<model::CellPicture> picture(std::vector<std::uint8_t> bytes, std::string mime) {
+  model::CellPicture p;
+  p.data = std::move(bytes);
+  p.mime = std::move(mime);
+  p.alt = "logo";
+  return core::Shared<model::CellPicture>::make(std::move(p));
+}
+
+TEST(ExternalImport, StoredTextsBecomeEntriesOnce) {
+  model::Workbook wb;
+  put_result(wb, {0, 0}, "=TRANSLATE(\"hello\",\"en\",\"de\")", T("hallo"));
+  put_result(wb, {1, 0}, "=detectlanguage(\"bonjour\")", T("fr"));
+  auto added = external::adopt_native_images(wb);
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(*added, 2u);
+  ASSERT_EQ(wb.external_data.entries.size(), 2u);
+  const model::ExternalEntry& first = wb.external_data.entries[0];
+  EXPECT_EQ(first.request, req("TRANSLATE", {T("hello"), T("en"), T("de")}));
+  EXPECT_EQ(first.value, T("hallo"));
+  EXPECT_FALSE(first.image);
+  EXPECT_EQ(first.provider, "Imported Excel cached response; not refreshed");
+  EXPECT_EQ(wb.external_data.entries[1].request, req("DETECTLANGUAGE", {T("bonjour")}));
+  // The formula now shows its stored result instead of #BLOCKED!.
+  EXPECT_EQ(eval_in(wb, "=TRANSLATE(\"hello\",\"en\",\"de\")"), T("hallo"));
+
+  // A second import finds every request cached and changes nothing.
+  const model::ExternalData before = wb.external_data;
+  added = external::adopt_native_images(wb);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(*added, 0u);
+  EXPECT_EQ(wb.external_data, before);
+}
+
+TEST(ExternalImport, OnlyCellsWithOneRequestAndATextResult) {
+  struct Case {
+    const char* why;
+    std::string formula;
+    Value stored;
+  };
+  const Case cases[] = {
+      {"two requests from one cell", "=WEBSERVICE({\"https://a\",\"https://b\"})", T("x")},
+      {"a number is no cached response", "=WEBSERVICE(\"https://a\")", N(4)},
+      {"the top of the formula is no call", "=WEBSERVICE(\"https://a\")&\"\"", T("x")},
+      {"stock prices are never taken", "=STOCKHISTORY(\"MSFT\",45000)", T("x")},
+      {"an image without a picture", "=IMAGE(\"https://i/p.png\")", T("x")},
+      {"not an external function", "=UPPER(\"a\")", T("A")},
+  };
+  for (const Case& c : cases) {
+    model::Workbook wb;
+    put_result(wb, {0, 0}, c.formula, c.stored);
+    auto added = external::adopt_native_images(wb);
+    ASSERT_TRUE(added) << c.why << ": " << added.error();
+    EXPECT_EQ(*added, 0u) << c.why;
+    EXPECT_TRUE(wb.external_data.entries.empty()) << c.why;
+  }
+
+  // An error detail marks a result as this program's own: nothing to adopt.
+  model::Workbook own;
+  put_result(own, {0, 0}, "=IMAGE(\"https://i/a.png\")", Value::error(CellError::Value));
+  model::Cell cell = *own.sheet(0)->cells.get(0, 0);
+  model::RichError detail;
+  detail.error = CellError::Value;
+  detail.formula = cell.formula()->text();
+  cell.set_rich_error(core::Shared<model::RichError>::make(detail));
+  own.sheet_mut(0)->set_cell(0, 0, std::move(cell));
+  own.sheet_mut(0)->cell_pictures.insert_or_assign(core::CellRef{0, 0}, picture({1}, "image/png"));
+  ASSERT_TRUE(own.sheet(0)->cells.get(0, 0)->held_rich_error());
+  EXPECT_EQ(external::adopt_native_images(own), 0u);
+}
+
+TEST(ExternalImport, PicturesOfImageCells) {
+  model::Workbook wb;
+  put_result(wb, {0, 0}, "=IMAGE(\"https://i/a.png\",\"a\",3,40,60)", T("x"));
+  put_result(wb, {1, 0}, "=IMAGE(\"https://i/b.png\")", Value());
+  put_result(wb, {2, 0}, "=IMAGE(\"https://i/c.png\")", Value());
+  model::Sheet* s = wb.sheet_mut(0);
+  const auto a = picture({1, 2, 3}, "image/png");
+  s->cell_pictures.insert_or_assign(core::CellRef{0, 0}, a);
+  s->cell_pictures.insert_or_assign(core::CellRef{1, 0}, picture({4, 5}, "image/png"));
+  // C's picture is already cached under another request: not taken a second time.
+  s->cell_pictures.insert_or_assign(core::CellRef{2, 0}, picture({9}, "image/jpeg"));
+  model::ExternalImage held{picture({9}, "image/jpeg"), {}};
+  ASSERT_TRUE(
+      wb.external_data.put({req("IMAGE", {T("https://i/old.jpg"), T(""), N(0), Value(), Value()}),
+                            Value::error(CellError::Value), held, "fetched"}));
+
+  auto added = external::adopt_native_images(wb);
+  ASSERT_TRUE(added) << added.error();
+  EXPECT_EQ(*added, 2u);
+  ASSERT_EQ(wb.external_data.entries.size(), 3u);
+  const model::ExternalEntry& e = wb.external_data.entries[1];
+  EXPECT_EQ(e.request, req("IMAGE", {T("https://i/a.png"), T("a"), N(3), N(40), N(60)}));
+  EXPECT_EQ(e.value, Value::error(CellError::Value));
+  EXPECT_EQ(e.provider, "Imported Excel IMAGE cached result; not refreshed");
+  ASSERT_TRUE(e.image && e.image->picture);
+  const model::ImageOptions custom{3, 40, 60};
+  EXPECT_EQ(e.image->options, custom);
+  EXPECT_EQ(e.image->picture->options, custom);
+  EXPECT_EQ(e.image->picture->data, a->data);
+  // The cache holds a picture of its own: the sheet's keeps its options.
+  EXPECT_FALSE(e.image->picture.same(a));
+  EXPECT_EQ(wb.sheet(0)->cell_pictures.find(core::CellRef{0, 0})->second->options,
+            model::ImageOptions{});
+  EXPECT_EQ(wb.external_data.entries[2].request.arguments.at(0), T("https://i/b.png"));
+}
+
+TEST(ExternalImport, ARefusalLeavesTheCacheAsItWas) {
+  // The cache takes 1,024 entries: with 1,023 held, the second of two new ones is refused,
+  // and the first must not stay behind.
+  model::Workbook wb;
+  for (int i = 0; i < 1023; ++i)
+    ASSERT_TRUE(wb.external_data.put(
+        {req("WEBSERVICE", {T("https://old/" + std::to_string(i))}), T("x"), std::nullopt, "p"}));
+  put_result(wb, {0, 0}, "=WEBSERVICE(\"https://new/1\")", T("a"));
+  put_result(wb, {1, 0}, "=WEBSERVICE(\"https://new/2\")", T("b"));
+  const model::ExternalData before = wb.external_data;
+  auto added = external::adopt_native_images(wb);
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error(), "External cache or default language exceeds its limits");
+  EXPECT_EQ(wb.external_data, before);
+
+  // A message of the scan is passed on the same way.
+  model::Workbook busy;
+  for (std::uint32_t r = 0; r < 300; ++r)
+    put_result(busy, {r, 0}, "=WEBSERVICE(\"https://a/" + std::to_string(r) + "\")", T("a"));
+  EXPECT_EQ(external::adopt_native_images(busy),
+            std::unexpected(std::string(external::kTooManyRequests)));
+  EXPECT_TRUE(busy.external_data.entries.empty());
+}
+
 }  // namespace
 }  // namespace tabrix::calc

@@ -70,4 +70,12 @@ std::expected<std::vector<RequestUse>, std::string> scan_requests(const model::W
                                                                   const ScanFilter& filter,
                                                                   ScanMode mode);
 
+// When a file from another program is read: the last results it stored with its external
+// formulas (the texts of TRANSLATE, WEBSERVICE and DETECTLANGUAGE cells, the pictures of
+// IMAGE cells) become entries of the workbook's cache, so those formulas keep showing them
+// instead of #BLOCKED!. Only a cell whose own call is its one request is taken, and nothing
+// the cache answers already. All or nothing: the number of entries made, or the first
+// refusal of the scan or the cache with the cache left as it was.
+std::expected<std::size_t, std::string> adopt_native_images(model::Workbook& wb);
+
 }  // namespace tabrix::calc::external
