@@ -101,6 +101,14 @@ TEST(StylesRead, PaletteNamedStylesAndDifferentialFormats) {
   EXPECT_TRUE(r.report_styles.styles.empty());
 }
 
+TEST(StylesRead, DocumentTypeDeclarationsDefineNothing) {
+  // An entity of the internal subset is never expanded: its reference stays as written.
+  const StylesRead r = read(
+      R"(<!DOCTYPE styleSheet [<!ENTITY big "0.00000000">]><styleSheet><numFmts><numFmt numFmtId="164" formatCode="&big;"/></numFmts><cellXfs><xf numFmtId="164"/></cellXfs></styleSheet>)");
+  ASSERT_EQ(r.cell_formats.size(), 1u);
+  EXPECT_EQ(r.cell_formats[0].num_fmt.text(), "&big;");
+}
+
 std::string_view prologue() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
