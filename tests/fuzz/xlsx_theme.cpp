@@ -1,6 +1,6 @@
 // The theme part reader, writer and typeface patch. A part the writer made always reads
-// back, and writes again to the same text; a patch, when it is given, reads back as the
-// theme it was asked for; the typeface range stays inside the tag.
+// back and settles after one pass; a patch, when it is given, reads back as the theme it
+// was asked for; the typeface range stays inside the tag.
 
 #include "fuzz_check.hpp"
 #include "tabrix/xlsx/theme.hpp"
@@ -16,10 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto read = theme::read_theme_xml(text);
   if (!read) return 0;
-  const std::string written = theme::write_theme(*read);
-  const auto back = theme::read_theme_xml(written);
-  FUZZ_CHECK(back.has_value(), "a written theme does not read: " + fuzz::escaped(text));
-  FUZZ_CHECK(theme::write_theme(*back) == written, "a written theme does not write again");
+  // What the writer makes reads back, and from then on reads and writes without change
+  // (the first pass may settle a name or typeface that XML cannot carry).
+  const auto first = theme::read_theme_xml(theme::write_theme(*read));
+  FUZZ_CHECK(first.has_value(), "a written theme does not read: " + fuzz::escaped(text));
+  const std::string written = theme::write_theme(*first);
+  const auto second = theme::read_theme_xml(written);
+  FUZZ_CHECK(second && *second == *first, "a written theme reads as another theme");
+  FUZZ_CHECK(theme::write_theme(*second) == written, "a written theme does not write again");
 
   model::Theme changed = *read;
   changed.minor_font = read->minor_font == "Aptos" ? "O'Brien & Sons" : "Aptos";

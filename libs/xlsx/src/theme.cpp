@@ -400,8 +400,9 @@ std::optional<model::Theme> read_theme_xml(std::string_view bytes) {
 }
 
 std::string write_theme(const model::Theme& theme) {
-  const std::string name =
-      theme.name.empty() ? std::string(kDefaultName) : xml::esc_attr(theme.name);
+  // A name of nothing but characters XML cannot carry is as good as none.
+  std::string name = xml::esc_attr(theme.name);
+  if (name.empty()) name = kDefaultName;
   std::string out;
   out.reserve(2048);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -447,6 +448,7 @@ std::optional<std::pair<std::size_t, std::size_t>> typeface_value_range(
     std::string_view tag) noexcept {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
   const std::size_t n = tag.size();
+  if (n == 0) return std::nullopt;
   std::size_t i = 1;
   while (i < n && !ws(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
   for (;;) {

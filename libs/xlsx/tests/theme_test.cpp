@@ -174,6 +174,8 @@ TEST(ThemeWrite, FixedShapeAndRoundTrip) {
   model::Theme empty_name;
   empty_name.name.clear();
   EXPECT_EQ(write_theme(empty_name), want);
+  empty_name.name = std::string(3, '\0');  // nothing XML can carry: no name either
+  EXPECT_EQ(write_theme(empty_name), want);
 
   model::Theme t;
   t.name = "Mine \"&\" <co>";
@@ -206,6 +208,7 @@ TEST(ThemePatch, TypefaceRange) {
       {R"(<a:latin typeface="Calibri)", std::nullopt},
       {R"(<a:latin typeface Calibri/>)", std::nullopt},
       {R"(<a:latin/>)", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(typeface_value_range(c.tag), c.want) << c.tag;
 }
