@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const styles::StylesRead back = styles::read_styles(*again, {}, "Calibri");
   FUZZ_CHECK(back.cell_formats.size() == wb.styles.size(), "cell formats lost");
   std::size_t named = 0;
-  for (const auto& [name, style] : wb.cell_styles)
-    named += name.empty() || name == "Normal" ? 0 : 1;
+  for (const auto& [name, style] : wb.cell_styles) {
+    const std::string written = xml::esc_attr(name);
+    named += written.empty() || written == "Normal" ? 0 : 1;
+  }
   FUZZ_CHECK(back.named_styles.size() == named, "named styles lost");
   FUZZ_CHECK(back.dxfs.size() == dxfs.entries.size(), "differential formats lost");
 

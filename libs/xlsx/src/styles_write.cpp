@@ -120,7 +120,10 @@ class Writer {
     cell_styles_ += "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>";
     std::size_t count = 1;
     for (const auto& [name, s] : wb_.cell_styles) {
-      if (name.empty() || name == "Normal") continue;
+      // Judged as written: a name that loses characters XML cannot carry must not become a
+      // second "Normal" or an empty name.
+      const std::string written = xml::esc_attr(name);
+      if (written.empty() || written == "Normal") continue;
       const Parts p = parts(s, false);
       std::string& out = style_xfs_;
       open_xf(out, p);
@@ -134,7 +137,7 @@ class Writer {
         out += "</xf>";
       }
       cell_styles_ += "<cellStyle name=\"";
-      xml::push_esc_attr(cell_styles_, name);
+      cell_styles_ += written;
       cell_styles_ += '"';
       push_attr(cell_styles_, "xfId", count);
       cell_styles_ += " customBuiltin=\"1\"/>";

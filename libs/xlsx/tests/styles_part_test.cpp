@@ -211,7 +211,11 @@ TEST(StylesWrite, NamedStylesDifferentialFormatsAndPivotCodes) {
   heading.font.bold = true;
   heading.num_fmt = model::NumFmt::make("0.0");
   heading.protection.hidden = true;
-  wb.cell_styles = {{"Normal", model::Style{}}, {"", heading}, {"Head & \"1\"", heading}};
+  wb.cell_styles = {{"Normal", model::Style{}},
+                    {"", heading},
+                    {std::string("Normal\0", 7), heading},  // written, it would be "Normal"
+                    {std::string(2, '\x01'), heading},      // and this empty
+                    {"Head & \"1\"", heading}};
 
   DxfList dxfs;
   model::Style red;
