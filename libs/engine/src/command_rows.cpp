@@ -7,6 +7,8 @@
 #include "tabrix/engine/cmd/edit_selection.hpp"
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
+#include "tabrix/engine/cmd/inspect.hpp"
+#include "tabrix/engine/cmd/scripts.hpp"
 
 namespace tabrix::engine::cmd {
 namespace {
@@ -20,6 +22,7 @@ constexpr std::string_view kMenu5[] = {"Home", "Editing", "Fill"};
 constexpr std::string_view kMenu6[] = {"Data", "Analysis"};
 constexpr std::string_view kMenu7[] = {"Data", "Forecast"};
 constexpr std::string_view kMenu8[] = {"Developer", "Code"};
+constexpr std::string_view kMenuScripts[] = {"Automate", "Scripting Tools"};
 
 }  // namespace
 
@@ -416,19 +419,6 @@ static std::vector<CommandSpec> assembly_rows_1() {
   };
 }
 
-namespace inspect {
-// 6 rows.
-std::vector<CommandSpec> specs() {
-  return {
-      {"document.inspect", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"sheet.read", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"cell.get", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"selection.stats", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"history.list", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"app.commands", "", {}, std::nullopt, "", always, nullptr, false, false},
-  };
-}
-}  // namespace inspect
 
 namespace extra {
 // 60 rows.
@@ -468,13 +458,13 @@ std::vector<CommandSpec> specs() {
       {"data.getData", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
       {"data.fromTableRange", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
       {"data.queriesConnections", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"automate.recordActions", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"automate.newScript", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"automate.allScripts", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"automate.runScript", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"automate.trustScripts", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"automate.deleteScript", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"automate.stopAction", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
+      {"automate.recordActions", "Record Actions", kMenuScripts, std::nullopt, "{stop?: bool, name?: script name when stopping}", has_doc, scripts::record, true, false},
+      {"automate.newScript", "New Script", kMenuScripts, std::nullopt, "{name, commands: [{command, params}] }", has_doc, scripts::new_script, true, true},
+      {"automate.allScripts", "All Scripts", kMenuScripts, std::nullopt, "{} → saved scripts", has_doc, scripts::all_scripts, false, false},
+      {"automate.runScript", "Run Script", {}, std::nullopt, "{name, trusted?: bool (runs a script from an untrusted workbook this once)} — refuses scripts in a workbook opened from a file until it is trusted, and steps that reach outside the workbook (file.*, link.*, any `path` param)", has_doc, scripts::run_script, true, true},
+      {"automate.trustScripts", "Trust Scripts", kMenuScripts, std::nullopt, "{trusted?: bool (default true)} → {trusted}: lets this workbook's scripts run for the rest of the session", has_doc, scripts::trust_scripts, true, false},
+      {"automate.deleteScript", "Delete Script", {}, std::nullopt, "{name}", has_doc, scripts::delete_script, true, true},
+      {"automate.stopAction", "Stop Action", {}, std::nullopt, "{} → {stopped: bool}: stops an action left running on the active workbook (an open undo group, such as a debugger's) and puts back the workbook and its undo history as they were when it began", has_doc, scripts::stop_action, true, false},
       {"insert.checkbox", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
       {"cell.toggleCheckbox", "", {}, "Space", "", has_doc, nullptr, true, true},
       {"pageLayout.themeColors", "", {}, std::nullopt, "", has_doc, nullptr, true, true},

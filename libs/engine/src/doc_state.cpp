@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tabrix/core/ascii.hpp"
+#include "tabrix/engine/cmd/stash.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
 
@@ -10,24 +11,6 @@ namespace tabrix::engine {
 namespace {
 
 std::atomic<std::uint64_t> g_next_id{1};
-
-// The JSON value kept in the hidden name `item` as a string literal; an empty object when
-// the name is missing or holds anything else.
-nlohmann::json stash_get(const model::Workbook& wb, std::string_view item) {
-  for (const model::DefinedName& n : wb.names) {
-    if (n.name != item) continue;
-    const std::string& f = n.formula;
-    if (f.size() < 2 || f.front() != '"' || f.back() != '"') return nlohmann::json::object();
-    std::string text;
-    for (std::size_t i = 1; i + 1 < f.size(); ++i) {
-      text += f[i];
-      if (f[i] == '"' && i + 2 < f.size() && f[i + 1] == '"') ++i;
-    }
-    nlohmann::json v = nlohmann::json::parse(text, nullptr, false);
-    return v.is_discarded() ? nlohmann::json::object() : v;
-  }
-  return nlohmann::json::object();
-}
 
 bool is_native(const std::optional<FileKind>& kind) {
   return kind && *kind == FileKind::Native;
@@ -63,7 +46,7 @@ DocState DocState::with_calc(model::Workbook workbook, CalcHandle calc,
                              std::optional<std::filesystem::path> path, std::string title,
                              bool from_file) {
   DocState d;
-  const nlohmann::json scripts = stash_get(workbook, "_pv_scripts");
+  const nlohmann::json scripts = cmd::stash::get(workbook, "_pv_scripts");
   d.scripts_trusted = !scripts.is_object() || scripts.empty();
   for (const auto& sheet : workbook.sheets)
     if (sheet->view_selected && !sheet->chart_sheet &&
