@@ -49,3 +49,15 @@ namespace tabrix::engine::cmd::extra::window {
 void keep_watch_list(const model::Workbook& previous, core::Shared<model::Workbook>& current);
 
 }  // namespace tabrix::engine::cmd::extra::window
+
+namespace tabrix::model {
+class StyleTable;
+}
+
+namespace tabrix::engine::cmd::extra::cells {
+
+// The cell shows an in-cell checkbox: the style in effect there has the code "checkbox".
+bool is_checkbox_cell(const model::StyleTable& styles, const model::Sheet& sheet,
+                      std::uint32_t row, std::uint32_t col);
+
+}  // namespace tabrix::engine::cmd::extra::cells

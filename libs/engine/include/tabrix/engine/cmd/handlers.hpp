@@ -15,6 +15,13 @@ Result begin_edit(Session& session, const Json& params);
 Result undo(Session& session, const Json& params);
 Result redo(Session& session, const Json& params);
 
+// The Clear menu: "all", "formats", "contents" (Delete), "comments" and "hyperlinks".
+Result clear_all(Session& session, const Json& params);
+Result clear_formats(Session& session, const Json& params);
+Result clear_contents(Session& session, const Json& params);
+Result clear_comments(Session& session, const Json& params);
+Result clear_hyperlinks(Session& session, const Json& params);
+
 namespace cell {
 // "cell.set": {cell?, input (or value), sheet?, array?}: typed entry, also array entry.
 Result cell_set(Session& session, const Json& params);
