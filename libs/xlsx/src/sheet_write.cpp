@@ -19,6 +19,8 @@ namespace tabrix::xlsx::sheet_write {
 namespace {
 
 constexpr std::uint64_t kSpillVisit = 1'000'000;
+constexpr std::size_t kPiece = 4U << 20;
+constexpr std::size_t kRowRoom = 64U << 10;
 
 void push_uint(std::string& out, std::uint64_t v) {
   char buf[24];
@@ -83,7 +85,7 @@ class SheetWriter {
     return r;
   }
 
-  void sheet_data(std::string& out) {
+  void sheet_data(std::string& out, std::vector<std::string>& pieces) {
     out += "<sheetData>";
     auto extra = extras_.begin();
     auto line = sheet_.rows.begin();
@@ -135,6 +137,12 @@ class SheetWriter {
             }
           }
           out += "</row>";
+        }
+        // A piece is closed while one more row still fits, so it is never regrown.
+        if (out.size() + kRowRoom >= out.capacity() && out.size() >= kPiece / 2) {
+          pieces.push_back(std::move(out));
+          out = std::string();
+          out.reserve(kPiece);
         }
       }
       if (r_store == r) ++row_in_band;
@@ -490,8 +498,7 @@ Result<Written> write_sheet(const model::Workbook& wb, std::size_t index, bool s
         "Cannot save the unsupported conditional-format settings on sheet \"{}\" without data "
         "loss.",
         sheet.name)));
-  std::string& text = w.text;
-  text = write::kDeclaration;
+  std::string text(write::kDeclaration);
   if (sheet.chart_sheet) {
     text +=
         "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -502,11 +509,12 @@ Result<Written> write_sheet(const model::Workbook& wb, std::size_t index, bool s
     text += " workbookViewId=\"0\"/></sheetViews>";
     write_print(text, sheet, true);
     text += "</chartsheet>";
+    w.text.push_back(std::move(text));
     return w;
   }
   SheetWriter writer(wb, index, out);
   writer.collect_spills();
-  text.reserve(64 + sheet.cells.len() * 24);
+  text.reserve(std::min<std::size_t>(4096 + sheet.cells.len() * 40, kPiece));
   text += kRoot;
   write_sheet_pr(text, sheet);
   text += "<dimension ref=\"";
@@ -518,13 +526,20 @@ Result<Written> write_sheet(const model::Workbook& wb, std::size_t index, bool s
   write_sheet_views(text, sheet, selected);
   write_sheet_format(text, sheet);
   write_cols(text, sheet, wb.styles.size());
-  writer.sheet_data(text);
+  writer.sheet_data(text, w.text);
   sheet_protection(text, sheet);
   text += parts::protected_ranges_xml(sheet);
   merge_cells(text, sheet);
   write_print(text, sheet, false);
   text += "</worksheet>";
+  w.text.push_back(std::move(text));
   return w;
+}
+
+std::string Written::joined() const {
+  std::string all;
+  for (const std::string& piece : text) all += piece;
+  return all;
 }
 
 namespace parts {

@@ -80,21 +80,23 @@ std::string Rels::xml() const {
 
 // --- Sst --------------------------------------------------------------------------------------
 
-std::size_t Sst::Hash::operator()(std::string_view s) const noexcept {
-  // FNV-1a over 8-byte words: strings in a sheet are short and differ early.
-  std::uint64_t h = 0xcbf29ce484222325ULL ^ s.size();
+std::uint64_t Sst::hash(std::string_view s) noexcept {
+  // Eight bytes at a time, each word mixed in by a multiply and a fold: texts in a sheet
+  // are short and differ early.
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ (s.size() * 0xC2B2AE3D27D4EB4FULL);
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
-    h = (h ^ w) * 0x100000001b3ULL;
-    h ^= h >> 29;
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, s.data() + i, s.size() - i);
-  h = (h ^ tail) * 0x100000001b3ULL;
-  h ^= h >> 32;
-  return static_cast<std::size_t>(h);
+  h = (h ^ tail) * 0x94D049BB133111EBULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
 }
 
 Sst::Sst() = default;
@@ -117,35 +119,55 @@ std::string_view Sst::keep(std::string_view text) {
   return {at, text.size()};
 }
 
+void Sst::grow() {
+  const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  slots_.assign(size, 0);
+  const std::uint64_t mask = size - 1;
+  for (std::size_t k = 0; k < hashes_.size(); ++k) {
+    std::uint64_t at = hashes_[k] & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = (hashes_[k] & 0xFFFFFFFF00000000ULL) | (k + 1);
+  }
+}
+
 std::uint32_t Sst::index(std::string_view text) {
   ++references_;
-  const auto it = lookup_.find(text);
-  if (it != lookup_.end()) return it->second;
-  const auto index = static_cast<std::uint32_t>(strings_.size());
-  const std::string_view kept = keep(text);
-  strings_.push_back(kept);
-  lookup_.emplace(kept, index);
-  return index;
+  if (strings_.size() * 2 >= slots_.size()) grow();
+  const std::uint64_t h = hash(text);
+  const std::uint64_t tag = h & 0xFFFFFFFF00000000ULL;
+  const std::uint64_t mask = slots_.size() - 1;
+  for (std::uint64_t at = h & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == 0) {
+      const auto index = static_cast<std::uint32_t>(strings_.size());
+      strings_.push_back(keep(text));
+      hashes_.push_back(h);
+      slots_[at] = tag | (std::uint64_t{index} + 1);
+      return index;
+    }
+    if ((slot & 0xFFFFFFFF00000000ULL) == tag) {
+      const auto k = static_cast<std::uint32_t>(slot & 0xFFFFFFFFULL) - 1;
+      if (strings_[k] == text) return k;
+    }
+  }
 }
 
 // --- Out --------------------------------------------------------------------------------------
 
 struct Out::Slot {
   std::string name;
-  std::string raw;  // until deflated; media keep theirs to the end
+  std::vector<std::string> raw;  // until deflated; media keep theirs to the end
   Deflated deflated;
   std::optional<IoError> error;
-  bool done = false;
 
   void deflate() {
-    auto d = deflate_part(as_bytes(raw));
+    std::vector<std::string_view> pieces(raw.begin(), raw.end());
+    auto d = deflate_part(pieces);
     if (d)
       deflated = std::move(*d);
     else
       error = std::move(d.error());
-    raw.clear();
-    raw.shrink_to_fit();
-    done = true;
+    std::vector<std::string>().swap(raw);
   }
 };
 
@@ -216,10 +238,17 @@ Out::~Out() {
 }
 
 void Out::part(std::string name, std::optional<std::string_view> content_type, std::string bytes) {
+  std::vector<std::string> pieces;
+  pieces.push_back(std::move(bytes));
+  part(std::move(name), content_type, std::move(pieces));
+}
+
+void Out::part(std::string name, std::optional<std::string_view> content_type,
+               std::vector<std::string> pieces) {
   if (content_type) overrides_.emplace_back("/" + name, std::string(*content_type));
   auto slot = std::make_unique<Slot>();
   slot->name = std::move(name);
-  slot->raw = std::move(bytes);
+  slot->raw = std::move(pieces);
   if (!is_media(slot->name)) {
     if (pool_)
       pool_->submit(slot.get());
@@ -243,7 +272,7 @@ std::string Out::image_part(std::string_view extension, std::span<const std::uin
     if (rest.size() < extension.size() + 1 || !rest.ends_with(extension) ||
         rest[rest.size() - extension.size() - 1] != '.')
       continue;
-    if (slot->raw.size() == data.size() && slot->raw == data)
+    if (slot->raw.size() == 1 && slot->raw[0] == data)
       return std::string(n.substr(std::string_view("xl/media/").size()));
   }
   ++images;
@@ -291,8 +320,15 @@ Result<Bytes> Out::finish() {
   };
   std::stable_sort(slots_.begin(), slots_.end(),
                    [&](const auto& a, const auto& b) { return rank(a->name) < rank(b->name); });
+  const std::string types_text = content_types_xml();
+  auto types = deflate_part(as_bytes(types_text));
+  if (!types) return fail(std::move(types.error()));
+  std::size_t total = types->compressed + 22 + 20 + 56;
+  for (const auto& slot : slots_)
+    total += slot->deflated.compressed + 2 * slot->name.size() + 30 + 46 + 60;
   ZipOut zip;
-  if (auto r = zip.add("[Content_Types].xml", content_types_xml()); !r) return fail(r.error());
+  zip.reserve(total);
+  if (auto r = zip.add_deflated("[Content_Types].xml", *types); !r) return fail(r.error());
   for (auto& slot : slots_) {
     if (slot->error) return fail(*slot->error);
     if (auto r = zip.add_deflated(slot->name, slot->deflated); !r) return fail(r.error());

@@ -187,7 +187,7 @@ class Merger {
     std::string tag = root.open_with({});
     if (tag.size() < 2) return std::nullopt;
     tag.resize(tag.size() - 2);
-    tag += "></" + root.qname + ">";
+    tag += "></" + std::string(root.qname) + ">";
     auto opened = parse_owned(std::move(tag));
     if (!opened) return std::nullopt;
     return merge(Side{opened->text, opened->doc, 0}, old_, new_, depth_ + 1);
@@ -206,13 +206,13 @@ class Merger {
       if (!a_old && !a_new) continue;
       if (a_old && a_new && a_old->value == a_new->value) continue;
       if (!a_new) {
-        if (a_kept) changes.emplace_back(a_kept->qname, std::nullopt);
+        if (a_kept) changes.emplace_back(std::string(a_kept->qname), std::nullopt);
         continue;
       }
       if (a_kept) {
-        changes.emplace_back(a_kept->qname, a_new->value);
+        changes.emplace_back(std::string(a_kept->qname), a_new->value);
       } else if (key.first.empty()) {
-        changes.emplace_back(a_new->qname, a_new->value);
+        changes.emplace_back(std::string(a_new->qname), a_new->value);
       } else {
         std::optional<std::string> prefix;
         for (int i = 1; i <= kMaxGeneratedPrefix && !prefix; ++i) {

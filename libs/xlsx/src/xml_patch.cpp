@@ -1,8 +1,10 @@
 #include "tabrix/xlsx/xml_patch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/xlsx/xml.hpp"
@@ -73,6 +75,10 @@ bool resolve_reference(std::string& out, std::string_view name) {
 }  // namespace
 
 std::optional<std::string> decode(std::string_view raw, bool attribute) {
+  const bool plain = std::none_of(raw.begin(), raw.end(), [&](char c) {
+    return c == '&' || (attribute && (c == '<' || c == '\t' || c == '\n' || c == '\r'));
+  });
+  if (plain) return std::string(raw);
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -92,10 +98,6 @@ std::optional<std::string> decode(std::string_view raw, bool attribute) {
     }
   }
   return out;
-}
-
-bool Scanner::name_end(char c) {
-  return is_space(c) || c == '/' || c == '>' || c == '=' || c == '<' || c == '"' || c == '\'';
 }
 
 std::optional<Token> Scanner::next() {
@@ -208,14 +210,46 @@ bool Scanner::attributes(std::string_view raw, std::vector<RawAttr>& out) {
 
 // --- Parsing ---------------------------------------------------------------------------------
 
+struct Document::Names {
+  std::deque<std::string> texts;
+  std::unordered_map<std::string_view, std::string_view> index;
+  // The same few names come back again and again: a small direct-mapped cache in front of
+  // the map, keyed by length and the first and last bytes.
+  std::array<std::string_view, 256> recent{};
+
+  std::string_view intern(std::string_view s) {
+    std::size_t slot = s.size() * 31;
+    if (!s.empty())
+      slot += static_cast<unsigned char>(s.front()) * 7 + static_cast<unsigned char>(s.back());
+    std::string_view& cached = recent[slot & 255];
+    if (cached.data() && cached == s) return cached;
+    const auto it = index.find(s);
+    if (it != index.end()) return cached = it->second;
+    const std::string_view kept = texts.emplace_back(s);
+    index.emplace(kept, kept);
+    return cached = kept;
+  }
+};
+
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
 class Parser {
  public:
   std::optional<Document> run(std::string_view text) {
     if (text.size() > kMaxText) return std::nullopt;
     Document doc;
-    doc.uris_ = std::make_unique<std::deque<std::string>>();
+    doc.names_ = std::make_unique<Document::Names>();
     doc_ = &doc;
-    intern("");
+    // One pass of memchr sizes the node list: every "<" not followed by "/" may open one.
+    std::size_t opens = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))));
+         ++p)
+      opens += p + 1 < end && p[1] != '/';
+    doc.nodes_.reserve(std::min(opens, kMaxNodes));
     Scanner scan(text);
     std::vector<RawAttr> raw;
     for (;;) {
@@ -238,15 +272,28 @@ class Parser {
       }
     }
     if (!open_.empty() || doc.nodes_.empty()) return std::nullopt;
+    // The lists are final now: hand each node its views of them.
+    std::vector<std::size_t> at(doc.nodes_.size());
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      at[i] = sum;
+      sum += child_counts_[i];
+    }
+    doc.children_.resize(sum);
+    std::vector<std::size_t> fill = at;
+    for (std::size_t i = 0; i < doc.nodes_.size(); ++i)
+      if (const auto& p = doc.nodes_[i].parent) doc.children_[fill[*p]++] = i;
+    for (std::size_t i = 0; i < doc.nodes_.size(); ++i) {
+      Node& n = doc.nodes_[i];
+      n.attributes = std::span<const Attribute>(doc.attributes_.data() + attr_ranges_[i].first,
+                                                attr_ranges_[i].second);
+      n.children = std::span<const std::size_t>(doc.children_.data() + at[i], child_counts_[i]);
+    }
     return doc;
   }
 
  private:
-  std::string_view intern(std::string_view uri) {
-    for (const std::string& u : *doc_->uris_)
-      if (u == uri) return u;
-    return doc_->uris_->emplace_back(uri);
-  }
+  std::string_view intern(std::string_view text) { return doc_->names_->intern(text); }
 
   std::optional<std::string_view> lookup(std::string_view prefix) const {
     if (prefix == "xml") return kXmlNs;
@@ -259,32 +306,34 @@ class Parser {
 
   bool open_element(const Token& tok, const std::vector<RawAttr>& raw) {
     Node n;
-    n.qname = std::string(tok.name);
+    n.qname = intern(tok.name);
     n.start = tok.start;
     n.open_end = n.close_start = n.end = tok.end;
     n.self_closing = tok.self_closing;
     const std::size_t mark = scopes_.size();
-    n.attributes.reserve(raw.size());
+    std::vector<Attribute>& attrs = doc_->attributes_;
+    const std::size_t first_attr = attrs.size();
     for (const RawAttr& a : raw) {
       auto value = decode(a.value, true);
       if (!value) return false;
       Attribute attr;
-      attr.qname = std::string(a.name);
+      attr.qname = intern(a.name);
       attr.value = std::move(*value);
       if (a.name == "xmlns" || a.name.starts_with("xmlns:")) {
         attr.ns = kXmlnsNs;
-        attr.local = a.name.size() > 6 ? std::string(a.name.substr(6)) : std::string();
+        attr.local = attr.qname.size() > 6 ? attr.qname.substr(6) : std::string_view();
         if (a.name.size() > 6 && attr.value.empty()) return false;  // a prefix cannot be unbound
         scopes_.emplace_back(attr.local, intern(attr.value));
       }
-      n.attributes.push_back(std::move(attr));
+      attrs.push_back(std::move(attr));
     }
     const std::string_view prefix = prefix_of(n.qname);
     n.local = prefix.empty() ? n.qname : n.qname.substr(prefix.size() + 1);
     const auto ns = lookup(prefix);
     if (!ns) return false;
     n.ns = *ns;
-    for (Attribute& a : n.attributes) {
+    for (std::size_t k = first_attr; k < attrs.size(); ++k) {
+      Attribute& a = attrs[k];
       if (a.ns == kXmlnsNs) continue;
       const std::string_view p = prefix_of(a.qname);
       a.local = p.empty() ? a.qname : a.qname.substr(p.size() + 1);
@@ -294,9 +343,11 @@ class Parser {
       a.ns = *ans;
     }
     const std::size_t index = doc_->nodes_.size();
+    attr_ranges_.emplace_back(first_attr, attrs.size() - first_attr);
+    child_counts_.push_back(0);
     if (!open_.empty()) {
       n.parent = open_.back();
-      doc_->nodes_[open_.back()].children.push_back(index);
+      ++child_counts_[open_.back()];
     }
     doc_->nodes_.push_back(std::move(n));
     if (tok.self_closing) {
@@ -310,7 +361,9 @@ class Parser {
 
   Document* doc_ = nullptr;
   std::vector<std::size_t> open_;
-  std::vector<std::pair<std::string, std::string_view>> scopes_;
+  std::vector<std::pair<std::string_view, std::string_view>> scopes_;
+  std::vector<std::pair<std::size_t, std::size_t>> attr_ranges_;  // first, count
+  std::vector<std::size_t> child_counts_;
   std::vector<std::size_t> scope_marks_;
 };
 
@@ -327,7 +380,7 @@ std::optional<std::string> Document::standalone(std::string_view text, std::size
   std::map<std::string, std::string> decls;
   for (const std::size_t i : chain)
     for (const Attribute& a : nodes_[i].attributes)
-      if (a.ns == kXmlnsNs) decls[a.qname] = a.value;
+      if (a.ns == kXmlnsNs) decls[std::string(a.qname)] = a.value;
   if (node.end < node.start || !char_boundary(text, node.start) || !char_boundary(text, node.end))
     return std::nullopt;
   const std::string_view slice = text.substr(node.start, node.end - node.start);
@@ -403,7 +456,7 @@ std::string Node::open_with(const std::vector<AttrChange>& changes) const {
       attrs.emplace_back(name, *value);
     }
   }
-  std::string out = "<" + qname;
+  std::string out = "<" + std::string(qname);
   for (const auto& [name, value] : attrs) {
     out += ' ';
     out += name;
@@ -423,7 +476,7 @@ std::optional<std::string> Node::with_inner(std::string_view inner) const {
     tag += '>';
   }
   tag += inner;
-  tag += "</" + qname + ">";
+  tag += "</" + std::string(qname) + ">";
   return tag;
 }
 
@@ -441,7 +494,7 @@ std::optional<std::pair<std::string, std::string>> Node::anchor_tags(std::string
   const auto colon = qname.rfind(':');
   const std::string name = colon == std::string::npos
                                ? std::string(kind)
-                               : qname.substr(0, colon + 1) + std::string(kind);
+                               : std::string(qname.substr(0, colon + 1)) + std::string(kind);
   const std::string tag = open_with({{"editAs", std::nullopt}});
   if (!char_boundary(tag, 1 + qname.size())) return std::nullopt;
   return std::pair{"<" + name + tag.substr(1 + qname.size()), "</" + name + ">"};
@@ -450,14 +503,16 @@ std::optional<std::pair<std::string, std::string>> Node::anchor_tags(std::string
 std::string empty(const Node& node) {
   const std::string_view prefix = prefix_of(node.qname);
   const std::string decl = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-  return "<" + node.qname + " " + decl + "=\"" + xml::esc_attr(node.ns) + "\"></" + node.qname +
-         ">";
+  const std::string q(node.qname);
+  return "<" + q + " " + decl + "=\"" + xml::esc_attr(node.ns) + "\"></" + q + ">";
 }
 
 std::optional<std::string> apply(std::string_view text, std::vector<Splice> splices) {
-  std::stable_sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+  const auto before = [](const Splice& a, const Splice& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  };
+  if (!std::is_sorted(splices.begin(), splices.end(), before))
+    std::stable_sort(splices.begin(), splices.end(), before);
   std::size_t total = text.size();
   for (const Splice& s : splices) total += s.text.size();
   std::string out;

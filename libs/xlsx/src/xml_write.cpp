@@ -18,27 +18,36 @@ bool allowed(char32_t c) noexcept {
          (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-bool plain_ascii(std::string_view s, bool attr) noexcept {
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 || c == '&' || c == '<' || c == '>') return false;
-    if (c < 0x20) {
-      if (attr || (c != '\t' && c != '\n')) return false;
+// Bytes that stop the bulk copy: markup characters, controls, and the two lead bytes whose
+// characters may be ones XML cannot carry (surrogates after 0xED, U+FFFE and U+FFFF after
+// 0xEF). Every other byte, malformed UTF-8 included, is copied as it stands.
+struct StopTable {
+  std::array<bool, 256> text{};
+  std::array<bool, 256> attr{};
+  constexpr StopTable() {
+    for (int c = 0; c < 0x20; ++c) {
+      attr[c] = true;
+      text[c] = c != '\t' && c != '\n';
     }
-    if (attr && c == '"') return false;
+    for (const int c : {int{'&'}, int{'<'}, int{'>'}, 0xED, 0xEF}) text[c] = attr[c] = true;
+    attr['"'] = true;
   }
-  return true;
-}
+};
+constexpr StopTable kStops;
 
 void escape(std::string& out, std::string_view s, bool attr) {
-  if (plain_ascii(s, attr)) {
-    out.append(s);
-    return;
-  }
-  for (std::size_t i = 0; i < s.size();) {
-    const core::Utf8Char u = core::utf8_decode_lenient(s, i);
-    const std::size_t len = u.length ? u.length : 1;
-    const char32_t c = u.code;
+  const std::array<bool, 256>& stop = attr ? kStops.attr : kStops.text;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const char* run = p;
+  while (p < end) {
+    if (!stop[static_cast<unsigned char>(*p)]) {
+      ++p;
+      continue;
+    }
+    out.append(run, p);
+    const auto c = static_cast<unsigned char>(*p);
+    std::size_t len = 1;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -53,19 +62,29 @@ void escape(std::string& out, std::string_view s, bool attr) {
         out += "&#13;";
         break;
       case '\t':
-        out += attr ? "&#9;" : "\t";
+        out += "&#9;";  // only attributes stop here
         break;
       case '\n':
-        out += attr ? "&#10;" : "\n";
+        out += "&#10;";
         break;
       case '"':
-        out += attr ? "&quot;" : "\"";
+        out += "&quot;";
         break;
+      case 0xED:
+      case 0xEF: {
+        const std::size_t at = static_cast<std::size_t>(p - s.data());
+        const core::Utf8Char u = core::utf8_decode_lenient(s, at);
+        len = u.length ? u.length : 1;
+        if (allowed(u.code)) out.append(p, len);
+        break;
+      }
       default:
-        if (allowed(c)) out.append(s.substr(i, len));
+        break;  // a control character XML cannot carry: dropped
     }
-    i += len;
+    p += len;
+    run = p;
   }
+  out.append(run, end);
 }
 
 }  // namespace
@@ -92,61 +111,35 @@ void push_num(std::string& out, double x) {
     out += '0';
     return;
   }
-  if (x == std::trunc(x) && std::abs(x) < 1e15) {
-    const auto i = static_cast<std::int64_t>(x);
-    char buf[24];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, i);
+  char buf[48];
+  const double ax = std::abs(x);
+  if (ax < 1e15 && x == std::trunc(x)) {
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
     (void)ec;
     out.append(buf, p);
     return;
   }
-  // Shortest round-trip digits, laid out by hand.
-  char sci[40];
-  auto [p, ec] = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
-  (void)ec;
-  std::string_view s(sci, static_cast<std::size_t>(p - sci));
-  bool neg = false;
-  if (s[0] == '-') {
-    neg = true;
-    s.remove_prefix(1);
-  }
-  const auto e_at = s.find('e');
-  std::string digits;
-  for (char c : s.substr(0, e_at))
-    if (c != '.') digits += c;
-  int exp = 0;
-  std::from_chars(s.data() + e_at + 1 + (s[e_at + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
-  if (neg) out += '-';
-  const double ax = std::abs(x);
   if (ax >= 1e-4 && ax < 1e16) {
-    const int n = static_cast<int>(digits.size());
-    if (exp >= 0) {
-      if (exp + 1 >= n) {
-        out += digits;
-        out.append(static_cast<std::size_t>(exp + 1 - n), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, static_cast<std::size_t>(exp + 1));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(exp + 1));
-      }
-    } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
-    }
+    // Shortest round-trip digits laid out positionally, never without a fraction.
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    (void)ec;
+    const bool point = std::memchr(buf, '.', static_cast<std::size_t>(p - buf)) != nullptr;
+    out.append(buf, p);
+    if (!point) out += ".0";
     return;
   }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out.append(digits, 1);
-  }
+  // "1.5e+16" or "1e-05" becomes "1.5E16" or "1E-5".
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  (void)ec;
+  const char* e =
+      static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(p - buf)));
+  out.append(buf, static_cast<std::size_t>(e - buf));
   out += 'E';
-  char eb[8];
-  auto [ep, eec] = std::to_chars(eb, eb + sizeof eb, exp);
-  (void)eec;
-  out.append(eb, ep);
+  const char* q = e + 1;
+  if (*q == '-') out += '-';
+  if (*q == '+' || *q == '-') ++q;
+  while (q + 1 < p && *q == '0') ++q;
+  out.append(q, static_cast<std::size_t>(p - q));
 }
 
 std::string num(double x) {

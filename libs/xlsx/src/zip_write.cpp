@@ -31,15 +31,6 @@ void put_bytes(Bytes& b, std::string_view s) {
   b.insert(b.end(), s.begin(), s.end());
 }
 
-std::uint32_t crc_of(std::span<const std::uint8_t> data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::size_t at = 0; at < data.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, data.size() - at);
-    crc = crc32(crc, data.data() + at, static_cast<uInt>(n));
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
 bool ascii_only(std::string_view s) {
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -47,41 +38,61 @@ bool ascii_only(std::string_view s) {
 
 }  // namespace
 
-Result<Deflated> deflate_part(std::span<const std::uint8_t> data) {
+Result<Deflated> deflate_part(std::span<const std::string_view> pieces) {
   z_stream zs{};
   if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return fail(IoError::zip("cannot start deflate"));
   Deflated out;
-  out.size = data.size();
-  out.crc = crc_of(data);
-  const std::size_t bound = data.size() <= kChunk
-                                ? deflateBound(&zs, static_cast<uLong>(data.size()))
-                                : data.size() + data.size() / 1000 + 1024;
-  out.data.resize(bound);
-  std::size_t in_at = 0, out_at = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint64_t left = 0;
+  for (const std::string_view p : pieces) left += p.size();
+  out.size = left;
+  // Blocks grow with what was written, so a large part never reserves room the size of its
+  // text beside the text itself.
+  std::size_t block = 16'384, piece = 0, in_at = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
-    if (zs.avail_in == 0 && in_at < data.size()) {
-      const std::size_t n = std::min(kChunk, data.size() - in_at);
-      zs.next_in = const_cast<Bytef*>(data.data() + in_at);
+    if (out.blocks.empty() || zs.avail_out == 0) {
+      if (!out.blocks.empty()) block = std::min<std::size_t>(block * 2, 8U << 20);
+      out.blocks.emplace_back(block);
+      zs.next_out = out.blocks.back().data();
+      zs.avail_out = static_cast<uInt>(block);
+    }
+    while (zs.avail_in == 0 && piece < pieces.size()) {
+      const std::string_view p = pieces[piece];
+      if (in_at == p.size()) {
+        ++piece;
+        in_at = 0;
+        continue;
+      }
+      const std::size_t n = std::min(kChunk, p.size() - in_at);
+      const auto* at = reinterpret_cast<const Bytef*>(p.data() + in_at);
+      crc = crc32(crc, at, static_cast<uInt>(n));
+      zs.next_in = const_cast<Bytef*>(at);
       zs.avail_in = static_cast<uInt>(n);
       in_at += n;
+      left -= n;
     }
-    if (out.data.size() == out_at) out.data.resize(out.data.size() + out.data.size() / 2 + 4096);
-    const std::size_t room = std::min(kChunk, out.data.size() - out_at);
-    zs.next_out = out.data.data() + out_at;
-    zs.avail_out = static_cast<uInt>(room);
-    rc = deflate(&zs, in_at == data.size() ? Z_FINISH : Z_NO_FLUSH);
-    out_at += room - zs.avail_out;
+    const uInt before = zs.avail_out;
+    rc = deflate(&zs, left == 0 && zs.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
+    out.compressed += before - zs.avail_out;
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
       deflateEnd(&zs);
       return fail(IoError::zip("deflate failed"));
     }
   }
+  const uInt unused = zs.avail_out;
   deflateEnd(&zs);
-  out.data.resize(out_at);
-  out.data.shrink_to_fit();
+  out.crc = static_cast<std::uint32_t>(crc);
+  // The last block keeps only what was written.
+  out.blocks.back().resize(out.blocks.back().size() - unused);
+  out.blocks.back().shrink_to_fit();
   return out;
+}
+
+Result<Deflated> deflate_part(std::span<const std::uint8_t> data) {
+  const std::string_view piece(reinterpret_cast<const char*>(data.data()), data.size());
+  return deflate_part(std::span<const std::string_view>(&piece, 1));
 }
 
 struct ZipOut::State {
@@ -101,6 +112,10 @@ ZipOut::ZipOut(ZipOut&&) noexcept = default;
 ZipOut& ZipOut::operator=(ZipOut&&) noexcept = default;
 ZipOut::~ZipOut() = default;
 
+void ZipOut::reserve(std::size_t bytes) {
+  state_->buf.reserve(bytes);
+}
+
 Result<void> ZipOut::add(std::string_view name, std::span<const std::uint8_t> data) {
   auto d = deflate_part(data);
   if (!d) return fail(std::move(d.error()));
@@ -110,7 +125,7 @@ Result<void> ZipOut::add(std::string_view name, std::span<const std::uint8_t> da
 Result<void> ZipOut::add_deflated(std::string_view name, const Deflated& entry) {
   if (name.size() > 0xFFFF) return fail(IoError::zip("entry name too long"));
   State& s = *state_;
-  State::Entry e{std::string(name), entry.crc, entry.data.size(), entry.size, s.buf.size()};
+  State::Entry e{std::string(name), entry.crc, entry.compressed, entry.size, s.buf.size()};
   const bool big = e.usize > kMax32 || e.csize > kMax32;
   Bytes& b = s.buf;
   put32(b, 0x04034b50);
@@ -131,7 +146,7 @@ Result<void> ZipOut::add_deflated(std::string_view name, const Deflated& entry) 
     put64(b, e.usize);
     put64(b, e.csize);
   }
-  b.insert(b.end(), entry.data.begin(), entry.data.end());
+  for (const Bytes& block : entry.blocks) b.insert(b.end(), block.begin(), block.end());
   s.entries.push_back(std::move(e));
   return {};
 }

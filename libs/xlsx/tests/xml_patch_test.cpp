@@ -26,7 +26,8 @@ TEST(KeptXml, NodesCarryTheirSpans) {
   EXPECT_EQ(b.close_start, b.end);
   EXPECT_EQ(text.substr(b.start, b.end - b.start), "<a:b/>");
   const Node& root = doc->root();
-  EXPECT_EQ(root.children, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(std::vector<std::size_t>(root.children.begin(), root.children.end()),
+            (std::vector<std::size_t>{1}));
   EXPECT_EQ(root.start, 0u);
   EXPECT_EQ(root.end, text.size());
   EXPECT_EQ(root.attributes[0].ns, kXmlnsNs);

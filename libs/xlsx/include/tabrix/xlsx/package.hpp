@@ -107,12 +107,16 @@ class Package {
 };
 
 // One entry's data deflated ahead of the archive (on any thread): raw deflate at level 6,
-// with the checksum and expanded size the headers need.
+// with the checksum and expanded size the headers need. The output stays in the blocks it
+// was written to, so deflating never holds a second copy of it.
 struct Deflated {
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
-  Bytes data;
+  std::vector<Bytes> blocks;
+  std::uint64_t compressed = 0;
 };
+// The pieces are deflated as one entry, in order.
+Result<Deflated> deflate_part(std::span<const std::string_view> pieces);
 Result<Deflated> deflate_part(std::span<const std::uint8_t> data);
 
 // An archive built in memory: deflate level 6, every entry dated 1980-01-01 00:00, no
@@ -131,6 +135,8 @@ class ZipOut {
                          reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   }
   Result<void> add_deflated(std::string_view name, const Deflated& entry);
+  // Room for this many archive bytes, so a package of known size is laid out in one buffer.
+  void reserve(std::size_t bytes);
   Result<Bytes> finish() &&;
 
  private:

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tabrix/core/addr.hpp"
 #include "tabrix/model/print_min.hpp"
@@ -29,9 +30,13 @@ struct Sheet;
 
 namespace tabrix::xlsx::sheet_write {
 
+// The part text comes in pieces of a few megabytes, so a large sheet is never held twice
+// while its buffer grows.
 struct Written {
-  std::string text;
+  std::vector<std::string> text;
   write::Rels rels;
+
+  std::string joined() const;
 };
 
 // An index past the last sheet gives the empty text and no relationships.

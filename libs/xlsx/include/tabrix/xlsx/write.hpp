@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,8 +64,9 @@ class Rels {
   std::vector<Entry> entries_;
 };
 
-// The shared strings of one save, in order of first use. Texts live in one arena so the
-// lookup can key on views of them; a text's index never changes.
+// The shared strings of one save, in order of first use. Texts live in one arena and the
+// lookup is an open-addressing table of indexes into them, so a new text costs no node of
+// its own and a repeated one a hash and one comparison; a text's index never changes.
 class Sst {
  public:
   Sst();
@@ -82,14 +82,16 @@ class Sst {
  private:
   std::string_view keep(std::string_view text);
 
-  struct Hash {
-    std::size_t operator()(std::string_view s) const noexcept;
-  };
+  static std::uint64_t hash(std::string_view s) noexcept;
+  void grow();
+
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_left_ = 0;
   char* block_at_ = nullptr;
   std::vector<std::string_view> strings_;
-  std::unordered_map<std::string_view, std::uint32_t, Hash> lookup_;
+  std::vector<std::uint64_t> hashes_;  // of each string, for regrowing the table
+  // Each slot: the hash's high half, then the string's index + 1 (0: empty).
+  std::vector<std::uint64_t> slots_;
   std::uint64_t references_ = 0;
 };
 
@@ -106,6 +108,9 @@ class Out {
 
   // Adds a part; with a content type it also gets an override entry.
   void part(std::string name, std::optional<std::string_view> content_type, std::string bytes);
+  // A part written in pieces (a large text built without one contiguous buffer).
+  void part(std::string name, std::optional<std::string_view> content_type,
+            std::vector<std::string> pieces);
   // The first registration of an extension wins.
   void default_type(std::string_view extension, std::string_view content_type);
   // The media file name ("image3.png") holding exactly these bytes, added when new.

@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,7 +54,10 @@ class Scanner {
   std::optional<Token> next();
   // The attributes of a start tag; false on a malformed or repeated attribute.
   static bool attributes(std::string_view raw, std::vector<RawAttr>& out);
-  static bool name_end(char c);
+  static bool name_end(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>' || c == '=' ||
+           c == '<' || c == '"' || c == '\'';
+  }
 
  private:
   std::string_view text_;
@@ -65,11 +69,13 @@ class Scanner {
 // spaces and "<" is refused.
 std::optional<std::string> decode(std::string_view raw, bool attribute);
 
+// Names and namespaces are views of texts the document interns once each, so a node costs
+// no allocation for its names; they live as long as the document.
 struct Attribute {
-  std::string qname;    // as written: "r:embed", "xmlns:a"
-  std::string_view ns;  // resolved; declarations have `kXmlnsNs`; unprefixed ones none
-  std::string local;    // after the prefix; empty for "xmlns"
-  std::string value;    // references resolved, white space normalised
+  std::string_view qname;  // as written: "r:embed", "xmlns:a"
+  std::string_view ns;     // resolved; declarations have `kXmlnsNs`; unprefixed ones none
+  std::string_view local;  // after the prefix; empty for "xmlns"
+  std::string value;       // references resolved, white space normalised
 };
 
 // An attribute change for `open_with`: a value sets or adds, none removes.
@@ -84,11 +90,12 @@ struct Splice {
 
 struct Node {
   std::optional<std::size_t> parent;
-  std::string local;
+  std::string_view local;
   std::string_view ns;
-  std::string qname;
-  std::vector<Attribute> attributes;
-  std::vector<std::size_t> children;
+  std::string_view qname;
+  // Views of the document's own lists: a node holds no allocation of its own.
+  std::span<const Attribute> attributes;
+  std::span<const std::size_t> children;
   std::size_t start = 0;        // the "<" of the start tag
   std::size_t open_end = 0;     // after the ">" of the start tag
   std::size_t close_start = 0;  // the "<" of the end tag (open_end when self-closing)
@@ -125,8 +132,9 @@ class Document {
  public:
   static std::optional<Document> parse(std::string_view text);
 
-  Document(Document&&) noexcept = default;
-  Document& operator=(Document&&) noexcept = default;
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -141,9 +149,12 @@ class Document {
   Document() = default;
   friend class Parser;
 
+  struct Names;
   std::vector<Node> nodes_;
-  // Interned namespace URIs; node and attribute namespaces are views of these.
-  std::unique_ptr<std::deque<std::string>> uris_;
+  std::vector<Attribute> attributes_;  // every node's, in document order
+  std::vector<std::size_t> children_;  // grouped by parent, each group in document order
+  // Interned names and namespace URIs; every view in the nodes points here.
+  std::unique_ptr<Names> names_;
 };
 
 // An empty element of the node's name that declares the node's namespace itself.
