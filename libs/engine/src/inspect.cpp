@@ -212,6 +212,15 @@ std::expected<const DocState*, EngineError> active(const Session& session) {
   return d;
 }
 
+// What `Sheet::value` shows at a position whose stored cell (or none) is already at hand:
+// null for an empty position.
+const core::Value* shown(const model::Sheet& sheet, const model::Cell* cell, core::CellRef at) {
+  if (cell && (!cell->value.is_empty() || cell->has_formula()))
+    return cell->value.is_empty() ? nullptr : &cell->value;
+  const auto spilled = sheet.spill_values.find(at);
+  return spilled != sheet.spill_values.end() ? &spilled->second : nullptr;
+}
+
 bool contains(const core::RangeRef& r, core::CellRef at) {
   return at.row >= r.start.row && at.row <= r.end.row && at.col >= r.start.col &&
          at.col <= r.end.col;
@@ -287,9 +296,24 @@ Stats stats(const model::Sheet& sheet, std::span<const core::RangeRef> ranges) {
   };
   for (std::size_t i = 0; i < cut.size(); ++i) {
     const core::RangeRef& r = cut[i];
-    for (const auto& [at, cell] : sheet.cells.iter_range(r)) {
-      if (seen_before(i, at) || sheet.is_row_hidden(at.row)) continue;
-      visit(sheet.value(at.row, at.col));
+    // Hidden rows are asked once per row, not once per cell.
+    std::uint32_t row = UINT32_MAX;
+    bool hidden = false;
+    auto each = [&](core::CellRef at, const model::Cell& cell) {
+      if (at.row != row) {
+        row = at.row;
+        hidden = sheet.is_row_hidden(row);
+      }
+      if (hidden || (i > 0 && seen_before(i, at))) return;
+      if (const core::Value* v = shown(sheet, &cell, at)) visit(*v);
+    };
+    // A range over most of the used rows is cheapest as one pass over the whole store.
+    if (2 * r.row_count() >= used->row_count()) {
+      sheet.cells.for_each([&](core::CellRef at, const model::Cell& cell) {
+        if (contains(r, at)) each(at, cell);
+      });
+    } else {
+      for (const auto& [at, cell] : sheet.cells.iter_range(r)) each(at, cell);
     }
     // Values a spill placed where nothing is stored.
     for (auto it = sheet.spill_values.lower_bound(r.start);
@@ -369,8 +393,10 @@ Result read(Session& session, const Json& params) {
   const bool formulas = member_or(params, "formulas", false) == Json(true);
   const bool formatted = member_or(params, "formatted", false) == Json(true);
   Json values = Json::array();
+  values.get_ref<Json::array_t&>().reserve(rows);
   for (std::uint32_t row = range.start.row; row <= range.end.row; ++row) {
     Json line = Json::array();
+    line.get_ref<Json::array_t&>().reserve(cols);
     for (std::uint32_t col = range.start.col; col <= range.end.col; ++col) {
       const model::Cell* cell = sheet.cells.get(row, col);
       const bool has_formula = cell && cell->has_formula();
@@ -383,7 +409,8 @@ Result read(Session& session, const Json& params) {
         else
           line.push_back(display::value_text(wb, *sheet_index, row, col));
       } else {
-        line.push_back(value_json(sheet.value(row, col)));
+        const core::Value* v = shown(sheet, cell, {row, col});
+        line.push_back(v ? value_json(*v) : Json(nullptr));
       }
     }
     values.push_back(std::move(line));
