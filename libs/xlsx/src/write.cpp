@@ -196,8 +196,17 @@ class DeflatePool {
     more_.notify_one();
   }
 
+  // The waiting thread deflates queued parts itself rather than sit idle.
   void wait() {
     std::unique_lock lock(mutex_);
+    while (!queue_.empty()) {
+      Out::Slot* slot = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      slot->deflate();
+      lock.lock();
+      if (--pending_ == 0) idle_.notify_all();
+    }
     idle_.wait(lock, [this] { return pending_ == 0; });
   }
 
