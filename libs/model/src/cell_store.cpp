@@ -130,6 +130,17 @@ void CellRow::shrink_to_fit() {
   if (cap_ != size_) reallocate(size_);
 }
 
+void CellRow::assign_sorted(std::span<const std::uint32_t> cols, std::span<Cell> cells,
+                            std::uint32_t kept) {
+  reallocate(size_ + kept);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].is_blank()) continue;
+    Cell* slot = new (cells_ + size_) Cell(std::move(cells[i]));
+    slot->slot_col_ = cols[i];
+    ++size_;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Band
 
@@ -271,6 +282,38 @@ void CellStore::set(std::uint32_t row, std::uint32_t col, Cell cell) {
     return;
   }
   put(row, col, std::move(cell));
+}
+
+void CellStore::append_row(std::uint32_t row, std::span<const std::uint32_t> cols,
+                           std::span<Cell> cells) {
+  std::uint32_t kept = 0;
+  bool ascending = cols.size() == cells.size();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    normalize(cells[i]);
+    if (!cells[i].is_blank()) ++kept;
+    if (ascending && i > 0 && cols[i] <= cols[i - 1]) ascending = false;
+  }
+  const std::uint32_t number = band_of(row);
+  std::size_t s = find_band(number);
+  const bool fresh = s == bands_.size() || !bands_[s].band->has_row(row & 63);
+  if (!ascending || !fresh) {
+    // Already normalised: `put` and `remove` are what `set` would do next.
+    for (std::size_t i = 0; i < cells.size() && i < cols.size(); ++i) {
+      if (cells[i].is_blank())
+        remove(row, cols[i]);
+      else
+        put(row, cols[i], std::move(cells[i]));
+    }
+    return;
+  }
+  if (kept == 0) return;
+  if (s == bands_.size()) {
+    s = lower_band(number);
+    bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(s),
+                  Slot{number, Shared<Band>::make()});
+  }
+  bands_[s].band.make_mut().row_or_insert(row & 63, row).assign_sorted(cols, cells, kept);
+  len_ += kept;
 }
 
 void CellStore::remove_at(std::size_t slot, std::uint32_t offset, std::uint32_t i, Cell* out) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -135,6 +136,66 @@ TEST(CellStoreWrite, BlankCellsAreNeverStored) {
   s.set(0, 0, formula_cell("1+1"));
   s.set(0, 1, Cell(Value(), 7));
   EXPECT_EQ(s.len(), 3u);
+}
+
+// A row appended whole must leave the store exactly as storing its cells one by one would,
+// whatever the row already holds and in whatever order the columns come.
+TEST(CellStoreWrite, AppendRowAgreesWithSettingEachCell) {
+  struct Case {
+    const char* why;
+    std::vector<std::uint32_t> cols;
+    bool row_held;  // the row holds cells before the append
+  };
+  const Case cases[] = {
+      {"a new row in column order", {0, 1, 2, 5, 9}, false},
+      {"a new row far from the others", {16383}, false},
+      {"a row that already holds cells is merged", {1, 3, 4}, true},
+      {"columns out of order fall back to single writes", {4, 2, 2}, false},
+      {"nothing but blanks", {0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    CellStore appended, single;
+    for (CellStore* s : {&appended, &single}) {
+      s->set(5, 0, num(-1));
+      if (c.row_held) {
+        s->set(70, 3, num(30));
+        s->set(70, 8, num(80));
+      }
+    }
+    std::vector<Cell> cells;
+    for (std::size_t i = 0; i < c.cols.size(); ++i) {
+      if (std::string_view(c.why) == "nothing but blanks")
+        cells.push_back(Cell());
+      else if (i % 3 == 1)
+        cells.push_back(Cell());  // blank: skipped, or removes what was there
+      else if (i % 3 == 2)
+        cells.push_back(num(std::numeric_limits<double>::infinity()));
+      else
+        cells.push_back(text("t" + std::to_string(i)));
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) single.set(70, c.cols[i], cells[i]);
+    appended.append_row(70, c.cols, cells);
+    EXPECT_EQ(contents(appended), contents(single)) << c.why;
+    EXPECT_EQ(appended.len(), single.len()) << c.why;
+    expect_invariants(appended);
+  }
+}
+
+// A new row keeps its non-blank cells in column order and counts only them.
+TEST(CellStoreWrite, AppendedNewRowHoldsOnlyItsCells) {
+  CellStore s;
+  std::vector<std::uint32_t> cols{2, 3, 7};
+  std::vector<Cell> cells{num(1), Cell(), num(3)};
+  s.append_row(200, cols, cells);
+  const Band* band = s.band(band_of(200));
+  ASSERT_NE(band, nullptr);
+  const CellRow* row = band->row(200 & 63);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->size(), 2u);
+  EXPECT_EQ(row->col(0), 2u);
+  EXPECT_EQ(row->col(1), 7u);
+  EXPECT_EQ(*s.get(200, 7), num(3));
+  EXPECT_EQ(s.len(), 2u);
 }
 
 TEST(CellStoreWrite, NonFiniteNumbersAreStoredAsNumError) {

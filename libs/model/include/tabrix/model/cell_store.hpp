@@ -23,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,10 @@ class CellRow {
            std::vector<Cell>& cells);
   // Gives the spare room back (used after bulk loading).
   void shrink_to_fit();
+  // Fills an empty row with the cells that are not blank, columns ascending, in one
+  // allocation of exactly their number.
+  void assign_sorted(std::span<const std::uint32_t> cols, std::span<Cell> cells,
+                     std::uint32_t kept);
 
  private:
   void reallocate(std::uint32_t cap);
@@ -170,6 +175,12 @@ class CellStore {
   // removes what is stored.
   void set(std::uint32_t row, std::uint32_t col, Cell cell);
   void set(core::CellRef at, Cell cell) { set(at.row, at.col, std::move(cell)); }
+  // Stores the cells of one row as `set` would each (normalised, blank ones skipped), for
+  // readers that meet a row's cells in column order. A row the store does not hold yet is
+  // written in one step at its exact size, instead of growing cell by cell; a row it
+  // holds, or columns that are not strictly ascending, go through `set` one cell at a time.
+  // `cells` is left moved-from.
+  void append_row(std::uint32_t row, std::span<const std::uint32_t> cols, std::span<Cell> cells);
   std::optional<Cell> remove(std::uint32_t row, std::uint32_t col);
 
   // --- Iteration ---
