@@ -161,17 +161,23 @@ const Fixture& fixture(int sheets, bool formulas, int strings, int distinct) {
   return f;
 }
 
-void open_bench(benchmark::State& state, const Fixture& f, double extra_floor_s = 0) {
+double open_seconds(const Fixture& f, const xlsx::ReadOptions& options, benchmark::State& state) {
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = xlsx::read_xlsx(f.zip, options);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!r) state.SkipWithError(r.error().display().c_str());
+  benchmark::DoNotOptimize(r);
+  return s;
+}
+
+void open_bench(benchmark::State& state, const Fixture& f, double extra_floor_s = 0,
+                xlsx::ReadOptions options = {}) {
   double total = 0;
   std::int64_t n = 0;
   tabrix::bench::reset_peak();
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    auto r = xlsx::read_xlsx(f.zip, {}, false);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += open_seconds(f, options, state);
     ++n;
-    if (!r) state.SkipWithError(r.error().display().c_str());
-    benchmark::DoNotOptimize(r);
   }
   state.counters["x_floor"] = (total / static_cast<double>(n)) / (f.floor_s + extra_floor_s);
   state.counters["floor_ms"] = (f.floor_s + extra_floor_s) * 1e3;
@@ -186,6 +192,33 @@ void BM_OpenFixed(benchmark::State& state) {
   open_bench(state, f);
 }
 BENCHMARK(BM_OpenFixed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same open with inflating and parsing in one thread.
+void BM_OpenFixedSerial(benchmark::State& state) {
+  xlsx::ReadOptions serial;
+  serial.inflate_ahead = false;
+  open_bench(state, fixture(1, false, 2000, 1000), 0, serial);
+}
+BENCHMARK(BM_OpenFixedSerial)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The byte scanners against the element path on the same package, both in one thread:
+// "x_scanner" is how many times faster the scanners read, inflating included.
+void BM_ScannerAgainstElements(benchmark::State& state) {
+  const Fixture& f = fixture(1, false, 2000, 1000);
+  xlsx::ReadOptions scanned, elements;
+  scanned.inflate_ahead = elements.inflate_ahead = false;
+  elements.scan_plain = false;
+  double scan_s = 0, element_s = 0;
+  for (auto _ : state) {
+    scan_s += open_seconds(f, scanned, state);
+    element_s += open_seconds(f, elements, state);
+  }
+  state.counters["x_scanner"] = element_s / scan_s;
+  state.counters["x_scanner_no_inflate"] =
+      (element_s - f.floor_s * static_cast<double>(state.iterations())) /
+      (scan_s - f.floor_s * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ScannerAgainstElements)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_OpenEightSheets(benchmark::State& state) {
   open_bench(state, fixture(8, false, 2000, 1000));

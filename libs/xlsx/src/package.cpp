@@ -3,7 +3,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "fmt/format.h"
 #include "tabrix/core/ascii.hpp"
@@ -126,6 +131,129 @@ class CappedReader final : public xml::ByteReader {
   core::Reader<EntrySource> inner_;
   std::uint64_t cap_;
   std::uint64_t consumed_ = 0;
+};
+
+// Inflates an entry on a helper thread into a ring of 8 blocks of 32 KiB, so that expanding
+// a large part and parsing it overlap while at most 256 KiB of it sits in memory. The
+// helper obeys the reading thread's cancellation token and stops after `cap` bytes; what
+// counts against the package is what the parser took, not what was inflated ahead of it.
+// Without a thread (none could be started) it reads in the caller's thread.
+class InflateAhead final : public xml::ByteReader {
+ public:
+  static constexpr std::size_t kBlocks = 8;
+  static constexpr std::size_t kBlock = 32'768;
+
+  InflateAhead(zip_file_t* f, std::uint64_t cap)
+      : serial_(f, cap), ring_(std::make_unique<std::array<Block, kBlocks>>()) {
+    try {
+      helper_ = std::thread([this, token = core::current()] {
+        std::optional<core::Restore> guard;
+        if (token) guard.emplace(*token);
+        produce();
+      });
+    } catch (const std::system_error&) {
+      threaded_ = false;
+    }
+  }
+  ~InflateAhead() override {
+    if (!helper_.joinable()) return;
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    room_.notify_one();
+    helper_.join();
+  }
+  InflateAhead(const InflateAhead&) = delete;
+  InflateAhead& operator=(const InflateAhead&) = delete;
+
+  core::ReadResult read(std::span<std::byte> buf) override {
+    if (!threaded_) return serial_.read(buf);
+    if (core::cancelled())
+      return std::unexpected(
+          core::IoError{core::IoErrorKind::Other, 0, std::string(core::kOperationCancelled)});
+    std::unique_lock lock(mu_);
+    ready_.wait(lock, [&] { return filled_ > 0 || done_; });
+    if (filled_ == 0) {
+      if (error_) return std::unexpected(*error_);
+      return std::size_t{0};
+    }
+    Block& b = (*ring_)[head_];
+    lock.unlock();
+    // The helper leaves a filled block alone until it is handed back below.
+    const std::size_t n = std::min(buf.size(), b.size - b.taken);
+    std::memcpy(buf.data(), b.bytes.data() + b.taken, n);
+    b.taken += n;
+    consumed_ += n;
+    if (b.taken == b.size) {
+      lock.lock();
+      head_ = (head_ + 1) % kBlocks;
+      --filled_;
+      lock.unlock();
+      room_.notify_one();
+    }
+    return n;
+  }
+
+  std::uint64_t consumed() const noexcept { return threaded_ ? consumed_ : serial_.consumed(); }
+
+ private:
+  struct Block {
+    std::array<std::byte, kBlock> bytes;
+    std::size_t size = 0;
+    std::size_t taken = 0;
+  };
+
+  void produce() {
+    std::size_t tail = 0;
+    for (;;) {
+      {
+        std::unique_lock lock(mu_);
+        room_.wait(lock, [&] { return filled_ < kBlocks || stop_; });
+        if (stop_) return;
+      }
+      Block& b = (*ring_)[tail];
+      b.size = b.taken = 0;
+      std::optional<core::IoError> failed;
+      while (b.size < kBlock) {
+        auto r = serial_.read(std::span<std::byte>(b.bytes).subspan(b.size));
+        if (!r) {
+          if (r.error().kind == core::IoErrorKind::Interrupted) continue;
+          failed = std::move(r.error());
+          break;
+        }
+        if (*r == 0) break;
+        b.size += *r;
+      }
+      const bool end = failed || b.size < kBlock;
+      {
+        std::lock_guard lock(mu_);
+        if (b.size > 0) {
+          ++filled_;
+          tail = (tail + 1) % kBlocks;
+        }
+        if (end) {
+          error_ = std::move(failed);
+          done_ = true;
+        }
+      }
+      ready_.notify_one();
+      if (end) return;
+    }
+  }
+
+  CappedReader serial_;  // the helper's source, or the reader itself without a helper
+  std::unique_ptr<std::array<Block, kBlocks>> ring_;
+  std::mutex mu_;
+  std::condition_variable ready_, room_;
+  std::size_t head_ = 0;
+  std::size_t filled_ = 0;
+  bool done_ = false;
+  bool stop_ = false;
+  std::optional<core::IoError> error_;
+  std::uint64_t consumed_ = 0;
+  bool threaded_ = true;
+  std::thread helper_;
 };
 
 struct OpenEntry {
@@ -272,11 +400,20 @@ Result<std::optional<xml::El>> Package::stream_xml(std::string_view name,
   if (declared > limit)
     return fail(
         IoError::too_large(fmt::format("{} exceeds the remaining package size limit", name)));
-  CappedReader reader(file.get(), limit + 1);
+  // Small parts are not worth a thread.
+  std::optional<CappedReader> serial;
+  std::optional<InflateAhead> ahead;
+  if (inflate_ahead_ && declared > InflateAhead::kBlocks * InflateAhead::kBlock)
+    ahead.emplace(file.get(), limit + 1);
+  else
+    serial.emplace(file.get(), limit + 1);
+  xml::ByteReader& reader = ahead ? static_cast<xml::ByteReader&>(*ahead) : *serial;
   xml::ParseNotes notes;
   auto root = xml::parse_reader(reader, stream, callback, &notes, raw);
-  used_ = add_sat(used_, reader.consumed());
-  if (reader.consumed() > limit)
+  const std::uint64_t consumed = ahead ? ahead->consumed() : serial->consumed();
+  ahead.reset();  // the helper stops before the entry is closed
+  used_ = add_sat(used_, consumed);
+  if (consumed > limit)
     return fail(IoError::too_large(fmt::format("{} exceeds the package size limit", name)));
   if (!root) {
     if (root.error().kind == IoError::Kind::Xml)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "byte_scan.hpp"
 #include "fmt/format.h"
 #include "tabrix/core/addr.hpp"
 #include "tabrix/core/ascii.hpp"
@@ -25,6 +26,46 @@ constexpr std::uint64_t kPartLimit = 512ULL << 20;
 using xml::trim_ascii;
 
 using sheet_read::read_password;
+
+// Reads plain shared-string items, "si" holding nothing but "t" children with plain text,
+// without building elements; everything else is left to the element path.
+class ItemScanner {
+ public:
+  // The length of the item at the start of `b`, with its text (runs joined, references
+  // resolved, "_xHHHH_" escapes not yet decoded) in `text`; 0 when the item is not plain;
+  // `kRawMore` when the bytes end first.
+  std::size_t scan(std::string_view b, std::uint64_t room, std::string& text) {
+    in_.reset(b);
+    text.clear();
+    if (item(room, text)) return in_.taken();
+    return in_.short_input() ? xml::kRawMore : 0;
+  }
+
+ private:
+  bool item(std::uint64_t room, std::string& text) {
+    const auto ignore = [](std::string_view, std::string_view) {};
+    bool empty = false;
+    // Attribute values are not read, so prefixed names ("xml:space") do no harm.
+    if (!in_.start("<si") || !in_.attrs(ignore, empty, ":.") || empty) return false;
+    std::uint64_t elements = 1;
+    for (;;) {
+      in_.skip_ws();
+      if (!in_.need(3) || in_.at(0) != '<') return false;
+      if (in_.at(1) == '/') return in_.literal("</si>") && elements <= room;
+      if (!in_.start("<t")) return false;
+      ++elements;
+      bool t_empty = false;
+      if (!in_.attrs(ignore, t_empty, ":.")) return false;
+      if (t_empty) continue;
+      std::string_view t;
+      if (!in_.text(t, &refs_) || !in_.literal("</t>")) return false;
+      text.append(t);
+    }
+  }
+
+  scan::Cursor in_;
+  std::string refs_;
+};
 
 class WorkbookReader {
  public:
@@ -148,24 +189,39 @@ class WorkbookReader {
     std::uint64_t over_long = 0, dropped_runs = 0;
     std::vector<model::PhoneticString> readings;
     const std::string_view names[] = {"si"};
-    auto root = ctx_.package.stream_xml(rel->target, names, [&](xml::El&& si) -> Result<void> {
-      auto item = rich_text::read_item(si, ctx_.palette);
-      if (!item) return fail(std::move(item.error()));
-      const std::string_view text = item->text.as_text();
-      if (xml::exceeds_cell_text(text)) ++over_long;
-      std::uint64_t rph = 0;
-      for (const xml::El& c : si.children)
-        if (c.name == "rPh") ++rph;
-      if (rph > 0 || si.child("phoneticPr")) {
-        xml::Phonetics ph = xml::phonetic_data(si, text);
-        if (rph > ph.runs.size()) dropped_runs += rph - ph.runs.size();
-        if (!ph.runs.empty() || ph.props)
-          readings.push_back(
-              model::PhoneticString{std::string(text), std::move(ph.runs), std::move(ph.props)});
-      }
-      ctx_.shared_strings.push_back(std::move(*item));
-      return {};
-    });
+    ItemScanner scanner;
+    std::string plain;
+    const xml::RawHook raw = [&](std::string_view b, std::uint64_t room) -> Result<std::size_t> {
+      const std::size_t n = scanner.scan(b, room, plain);
+      if (n == 0 || n == xml::kRawMore) return n;
+      core::Value text = plain.find("_x") == std::string::npos
+                             ? core::Value::text(std::string_view(plain))
+                             : core::Value::text(xml::decode_xstring(plain));
+      if (xml::exceeds_cell_text(text.as_text())) ++over_long;
+      ctx_.shared_strings.push_back(rich_text::Item{std::move(text), {}});
+      return n;
+    };
+    auto root = ctx_.package.stream_xml(
+        rel->target, names,
+        [&](xml::El&& si) -> Result<void> {
+          auto item = rich_text::read_item(si, ctx_.palette);
+          if (!item) return fail(std::move(item.error()));
+          const std::string_view text = item->text.as_text();
+          if (xml::exceeds_cell_text(text)) ++over_long;
+          std::uint64_t rph = 0;
+          for (const xml::El& c : si.children)
+            if (c.name == "rPh") ++rph;
+          if (rph > 0 || si.child("phoneticPr")) {
+            xml::Phonetics ph = xml::phonetic_data(si, text);
+            if (rph > ph.runs.size()) dropped_runs += rph - ph.runs.size();
+            if (!ph.runs.empty() || ph.props)
+              readings.push_back(model::PhoneticString{std::string(text), std::move(ph.runs),
+                                                       std::move(ph.props)});
+          }
+          ctx_.shared_strings.push_back(std::move(*item));
+          return {};
+        },
+        ctx_.scan_plain ? &raw : nullptr);
     if (!root) {
       const IoError& e = root.error();
       if (e.kind == IoError::Kind::Zip || e.kind == IoError::Kind::TooLarge) return fail(e);
@@ -301,6 +357,7 @@ class WorkbookReader {
                                              : model::Visibility::Visible;
     sheet_map_.push_back(wb_.sheets.size());
     wb_.sheets.push_back(core::Shared<model::Sheet>::make(std::move(sheet)));
+    formula_cells_.push_back(read ? std::move(ctx_.formula_cells) : std::vector<core::CellRef>());
     return {};
   }
 
@@ -400,22 +457,29 @@ class WorkbookReader {
         ctx_.report.warn("macros (VBA project) were kept but not executed");
       }
     }
-    // Implicit intersection stays only where the formula could yield an array.
-    for (std::size_t s = 0; s < wb_.sheets.size(); ++s) {
+    // Implicit intersection stays only where the formula could yield an array. The sheet
+    // reader listed the cells that carry the mark, so no other cell is visited.
+    for (std::size_t s = 0; s < wb_.sheets.size() && s < formula_cells_.size(); ++s) {
       std::vector<core::CellRef> clear;
-      wb_.sheets[s]->cells.for_each([&](core::CellRef at, const model::Cell& cell) {
-        const auto& f = cell.formula();
+      const model::Sheet& read = *wb_.sheets[s];
+      for (const core::CellRef at : formula_cells_[s]) {
+        const model::Cell* cell = read.cells.get(at);
+        if (!cell) continue;
+        const auto& f = cell->formula();
         if (f && f->implicit_intersection &&
             !array_formula::needs_array(wb_, s, at.row, at.col, *f))
           clear.push_back(at);
-      });
+      }
       if (clear.empty()) continue;
       model::Sheet& sheet = model::make_exclusive(wb_.sheets[s]);
       for (const core::CellRef at : clear) {
         model::Cell* cell = sheet.cells.get_mut(at.row, at.col);
-        model::Formula f = *cell->formula();
-        f.implicit_intersection = false;
-        cell->set_formula(core::Shared<model::Formula>::make(std::move(f)));
+        // Taken out of the cell first, the record is usually held once and changes in place.
+        core::Shared<model::Formula> f = cell->formula();
+        if (!f->implicit_intersection) continue;  // listed twice
+        cell->set_formula(core::Shared<model::Formula>());
+        f.make_mut().implicit_intersection = false;
+        cell->set_formula(std::move(f));
       }
     }
     wb_.apply_name_call_case();
@@ -439,6 +503,8 @@ class WorkbookReader {
   std::vector<bool> complements_;
   std::uint32_t active_tab_ = 0;
   std::vector<std::optional<std::size_t>> sheet_map_;
+  // Per sheet in the workbook, the cells whose formulas carry the implicit-intersection mark.
+  std::vector<std::vector<core::CellRef>> formula_cells_;
   std::vector<model::DefinedName> chart_names_;
 };
 
@@ -513,9 +579,10 @@ Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes,
 Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes, ReadOptions options) {
   auto pkg = Package::open(bytes);
   if (!pkg) return fail(std::move(pkg.error()));
+  pkg->set_inflate_ahead(options.inflate_ahead);
   Ctx ctx(std::move(*pkg));
   ctx.known_function = std::move(options.known_function);
-  ctx.scan_rows = options.scan_rows;
+  ctx.scan_plain = options.scan_plain;
   WorkbookReader reader(ctx, options.keep_array_values);
   auto wb = reader.run();
   if (!wb) return fail(std::move(wb.error()));

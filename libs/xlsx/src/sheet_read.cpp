@@ -3,9 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
+#include "byte_scan.hpp"
 #include "fmt/format.h"
 #include "tabrix/core/addr.hpp"
 #include "tabrix/core/ascii.hpp"
@@ -65,12 +67,46 @@ std::optional<std::int64_t> read_signed(std::string_view t) noexcept {
   return static_cast<std::int64_t>(v);
 }
 
+// Plain decimals of at most 15 significant digits and 22 places: the digits and the power
+// of ten are both exact doubles, so one correctly rounded division gives the correctly
+// rounded value, the same as the general conversion. Nothing for any other text.
+std::optional<double> short_decimal(std::string_view t) noexcept {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = t.data();
+  const char* const e = p + t.size();
+  const bool neg = p < e && *p == '-';
+  if (neg) ++p;
+  std::uint64_t m = 0;
+  int significant = 0, places = 0;
+  bool point = false, digit = false;
+  for (; p < e; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (m != 0 || c != '0') ++significant;
+      if (significant > 15) return std::nullopt;
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++places;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit || places > 22) return std::nullopt;
+  const double v = static_cast<double>(m) / kPow10[places];
+  return neg ? -v : v;
+}
+
 std::optional<double> read_plain_f64(std::string_view t) noexcept {
   if (t.empty()) return std::nullopt;
   if (t[0] == '+') {
     t.remove_prefix(1);
     if (t.empty() || t[0] == '-' || t[0] == '+') return std::nullopt;
   }
+  if (const auto quick = short_decimal(t)) return quick;
   double v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
   if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
@@ -127,63 +163,89 @@ constexpr std::string_view kLatchText[] = {
     "value",
 };
 
-// A tag's attributes as (local name, value) views; the first of a name counts. Cells carry
-// a handful, held inline so that a cell costs no allocation.
-struct Attrs {
-  static constexpr std::size_t kInline = 8;
-  std::array<std::pair<std::string_view, std::string_view>, kInline> inline_list;
-  std::size_t count = 0;
-  std::vector<std::pair<std::string_view, std::string_view>> more;
+using Opt = std::optional<std::string_view>;
 
-  void add(std::string_view k, std::string_view v) {
-    if (count < kInline)
-      inline_list[count++] = {k, v};
-    else
-      more.emplace_back(k, v);
+// The first value of a name counts, as with the element accessors.
+void keep_first(Opt& slot, std::string_view v) noexcept {
+  if (!slot) slot = v;
+}
+std::optional<std::uint32_t> opt_u32(const Opt& o) noexcept {
+  return o ? xml::read_u32(*o) : std::nullopt;
+}
+std::optional<bool> opt_bool(const Opt& o) noexcept {
+  return o ? xml::read_bool(*o) : std::nullopt;
+}
+std::optional<double> opt_f64(const Opt& o) noexcept {
+  return o ? xml::read_f64(*o) : std::nullopt;
+}
+
+// The attributes the reader looks at, picked out once per element so that a cell costs
+// no search and no allocation.
+struct RowAttrs {
+  Opt r, s, ht, custom_height, hidden, collapsed, outline, custom_format;
+  void add(std::string_view k, std::string_view v) noexcept {
+    if (k == "r")
+      keep_first(r, v);
+    else if (k == "s")
+      keep_first(s, v);
+    else if (k == "ht")
+      keep_first(ht, v);
+    else if (k == "customHeight")
+      keep_first(custom_height, v);
+    else if (k == "hidden")
+      keep_first(hidden, v);
+    else if (k == "collapsed")
+      keep_first(collapsed, v);
+    else if (k == "outlineLevel")
+      keep_first(outline, v);
+    else if (k == "customFormat")
+      keep_first(custom_format, v);
   }
-  bool has(std::string_view n) const noexcept { return get(n).has_value(); }
-  std::optional<std::string_view> get(std::string_view n) const noexcept {
-    for (std::size_t i = 0; i < count; ++i)
-      if (inline_list[i].first == n) return inline_list[i].second;
-    for (const auto& [k, v] : more)
-      if (k == n) return v;
-    return std::nullopt;
-  }
-  std::optional<std::uint32_t> u32(std::string_view n) const noexcept {
-    const auto v = get(n);
-    return v ? xml::read_u32(*v) : std::nullopt;
-  }
-  std::optional<bool> boolean(std::string_view n) const noexcept {
-    const auto v = get(n);
-    return v ? xml::read_bool(*v) : std::nullopt;
-  }
-  std::optional<double> f64(std::string_view n) const noexcept {
-    const auto v = get(n);
-    return v ? xml::read_f64(*v) : std::nullopt;
-  }
-  static Attrs of(const xml::El& e) {
-    Attrs a;
-    for (const auto& [k, v] : e.attrs) a.add(k, v);
-    return a;
+};
+
+struct FormulaAttrs {
+  Opt t, si, ref;
+  void add(std::string_view k, std::string_view v) noexcept {
+    if (k == "t")
+      keep_first(t, v);
+    else if (k == "si")
+      keep_first(si, v);
+    else if (k == "ref")
+      keep_first(ref, v);
   }
 };
 
 // One cell element as the reader needs it, from a parsed element or from the row scanner.
 struct CellView {
-  Attrs attrs;
-  std::optional<std::string_view> v;  // the first "v" child's text
+  Opt r, s, t, vm, cm;
+  Opt v;  // the first "v" child's text
   bool has_f = false;
-  Attrs f_attrs;
+  FormulaAttrs f;
   std::string_view f_text;
   const xml::El* is = nullptr;  // the inline string item
 
+  void add(std::string_view k, std::string_view val) noexcept {
+    if (k.size() == 1) {
+      if (k[0] == 'r')
+        keep_first(r, val);
+      else if (k[0] == 's')
+        keep_first(s, val);
+      else if (k[0] == 't')
+        keep_first(t, val);
+    } else if (k == "vm") {
+      keep_first(vm, val);
+    } else if (k == "cm") {
+      keep_first(cm, val);
+    }
+  }
+
   static CellView of(const xml::El& c) {
     CellView out;
-    out.attrs = Attrs::of(c);
+    for (const auto& [k, val] : c.attrs) out.add(k, val);
     if (const xml::El* v = c.child("v")) out.v = v->text;
     if (const xml::El* f = c.child("f")) {
       out.has_f = true;
-      out.f_attrs = Attrs::of(*f);
+      for (const auto& [k, val] : f->attrs) out.f.add(k, val);
       out.f_text = f->text;
     }
     out.is = c.child("is");
@@ -197,125 +259,69 @@ struct CellView {
 // row to the element path, so both always give the same cells.
 class RowScanner {
  public:
-  bool scan(std::string_view b, Attrs& row, std::vector<CellView>& cells) {
-    b_ = b;
-    i_ = 0;
-    if (!b_.starts_with("<row")) return false;
-    i_ = 4;
-    bool empty = false;
-    if (!attrs(row, empty) || empty) return false;
-    for (;;) {
-      skip_ws();
-      // The bytes end at the first "</row>": anything else before it (another row's end
-      // tag spelled with a space, a nested row) leaves the row to the element path.
-      if (rest().starts_with("</row")) return rest() == "</row>";
-      if (!rest().starts_with("<c") || i_ + 2 >= b_.size()) return false;
-      const char after = b_[i_ + 2];
-      if (!(after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' ||
-            after == '\r'))
-        return false;
-      i_ += 2;
-      CellView& cell = cells.emplace_back();
-      bool cell_empty = false;
-      if (!attrs(cell.attrs, cell_empty)) return false;
-      if (cell_empty) continue;
-      for (;;) {
-        skip_ws();
-        if (rest().starts_with("</c>")) {
-          i_ += 4;
-          break;
-        }
-        if (rest().starts_with("<v>")) {
-          i_ += 3;
-          auto t = text("</v>");
-          if (!t) return false;
-          if (!cell.v) cell.v = *t;
-        } else if (rest().starts_with("<v/>")) {
-          i_ += 4;
-          if (!cell.v) cell.v = std::string_view();
-        } else if (rest().starts_with("<f") && i_ + 2 < b_.size() &&
-                   (b_[i_ + 2] == ' ' || b_[i_ + 2] == '>' || b_[i_ + 2] == '/')) {
-          i_ += 2;
-          Attrs fa;
-          bool f_empty = false;
-          if (!attrs(fa, f_empty)) return false;
-          std::string_view ft;
-          if (!f_empty) {
-            auto t = text("</f>");
-            if (!t) return false;
-            ft = *t;
-          }
-          if (!cell.has_f) {
-            cell.has_f = true;
-            cell.f_attrs = std::move(fa);
-            cell.f_text = ft;
-          }
-        } else {
-          return false;
-        }
-      }
-    }
+  // The length of the row element at the start of `b`, with `row` and `cells` filled in;
+  // 0 when the row is not plain; `kRawMore` when the bytes end first.
+  std::size_t scan(std::string_view b, std::uint64_t room, RowAttrs& row,
+                   std::vector<CellView>& cells) {
+    in_.reset(b);
+    if (row_element(room, row, cells)) return in_.taken();
+    return in_.short_input() ? xml::kRawMore : 0;
   }
 
  private:
-  std::string_view rest() const noexcept { return b_.substr(i_); }
-  void skip_ws() noexcept {
-    while (i_ < b_.size() && (b_[i_] == ' ' || b_[i_] == '\t' || b_[i_] == '\n')) ++i_;
-  }
-  static bool name_char(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-  }
-  // Attributes up to ">" or "/>"; false for anything the element path would read otherwise.
-  bool attrs(Attrs& out, bool& empty) {
+  bool row_element(std::uint64_t room, RowAttrs& row, std::vector<CellView>& cells) {
+    bool empty = false;
+    if (!in_.start("<row") ||
+        !in_.attrs([&](std::string_view k, std::string_view v) { row.add(k, v); }, empty) || empty)
+      return false;
+    // Elements the element path would hold for this row, for the parser's limit.
+    std::uint64_t elements = 1;
     for (;;) {
-      const std::size_t before = i_;
-      skip_ws();
-      if (i_ >= b_.size()) return false;
-      if (b_[i_] == '>') {
-        ++i_;
-        return true;
-      }
-      if (b_[i_] == '/') {
-        if (i_ + 1 >= b_.size() || b_[i_ + 1] != '>') return false;
-        i_ += 2;
-        empty = true;
-        return true;
-      }
-      if (i_ == before) return false;  // attributes must be separated
-      const std::size_t n0 = i_;
-      while (i_ < b_.size() && name_char(b_[i_])) ++i_;
-      if (i_ == n0 || i_ >= b_.size() || b_[i_] != '=') return false;
-      const std::string_view name = b_.substr(n0, i_ - n0);
-      ++i_;
-      if (i_ >= b_.size() || (b_[i_] != '"' && b_[i_] != '\'')) return false;
-      const char q = b_[i_++];
-      const std::size_t v0 = i_;
-      while (i_ < b_.size() && b_[i_] != q) {
-        const auto c = static_cast<unsigned char>(b_[i_]);
-        if (c == '&' || c == '<' || c < 0x20 || c >= 0x80) return false;
-        ++i_;
-      }
-      if (i_ >= b_.size()) return false;
-      const std::string_view value = b_.substr(v0, i_ - v0);
-      ++i_;
-      if (name == "xmlns") continue;
-      if (!out.has(name)) out.add(name, value);
+      in_.skip_ws();
+      if (!in_.need(3) || in_.at(0) != '<') return false;
+      if (in_.at(1) == '/') return in_.literal("</row>") && elements <= room;
+      if (!in_.start("<c")) return false;
+      CellView& cell = cells.emplace_back();
+      ++elements;
+      bool cell_empty = false;
+      if (!in_.attrs([&](std::string_view k, std::string_view v) { cell.add(k, v); }, cell_empty))
+        return false;
+      if (!cell_empty && !cell_children(cell, elements)) return false;
     }
   }
-  // Element text up to its end tag: plain UTF-8 without references or carriage returns.
-  std::optional<std::string_view> text(std::string_view end) {
-    const auto at = b_.find('<', i_);
-    if (at == std::string_view::npos || b_.substr(at, end.size()) != end) return std::nullopt;
-    const std::string_view t = b_.substr(i_, at - i_);
-    if (t.find_first_of("&\r") != std::string_view::npos || !core::utf8_valid(t))
-      return std::nullopt;
-    i_ = at + end.size();
-    return t;
+
+  bool cell_children(CellView& cell, std::uint64_t& elements) {
+    for (;;) {
+      in_.skip_ws();
+      if (!in_.need(4) || in_.at(0) != '<') return false;
+      if (in_.at(1) == '/') return in_.literal("</c>");
+      if (in_.at(1) == 'v' && in_.at(2) == '>') {
+        in_.skip(3);
+        std::string_view t;
+        if (!in_.text(t) || !in_.literal("</v>")) return false;
+        keep_first(cell.v, t);
+      } else if (in_.literal("<v/>")) {
+        keep_first(cell.v, std::string_view());
+      } else if (in_.start("<f")) {
+        FormulaAttrs fa;
+        bool f_empty = false;
+        if (!in_.attrs([&](std::string_view k, std::string_view v) { fa.add(k, v); }, f_empty))
+          return false;
+        std::string_view ft;
+        if (!f_empty && (!in_.text(ft) || !in_.literal("</f>"))) return false;
+        if (!cell.has_f) {
+          cell.has_f = true;
+          cell.f = fa;
+          cell.f_text = ft;
+        }
+      } else {
+        return false;
+      }
+      ++elements;
+    }
   }
 
-  std::string_view b_;
-  std::size_t i_ = 0;
+  scan::Cursor in_;
 };
 
 struct PendingHeight {
@@ -332,25 +338,29 @@ class SheetReader {
 
   Result<void> row(const xml::El& row) {
     cells_.clear();
+    RowAttrs attrs;
+    for (const auto& [k, v] : row.attrs) attrs.add(k, v);
     for (const xml::El& c : row.children)
       if (c.name == "c") cells_.push_back(CellView::of(c));
-    return apply_row(Attrs::of(row), cells_);
+    return apply_row(attrs, cells_);
   }
 
-  // The row's bytes, when the scanner can read them; false leaves them to the element path.
-  Result<bool> raw_row(std::string_view bytes) {
+  // The row at the start of `bytes`, when the scanner can read it: its length, 0 to leave
+  // it to the element path, or `kRawMore`.
+  Result<std::size_t> raw_row(std::string_view bytes, std::uint64_t room) {
     cells_.clear();
-    Attrs attrs;
-    if (!scanner_.scan(bytes, attrs, cells_)) return false;
+    RowAttrs attrs;
+    const std::size_t n = scanner_.scan(bytes, room, attrs, cells_);
+    if (n == 0 || n == xml::kRawMore) return n;
     if (auto r = apply_row(attrs, cells_); !r) return fail(std::move(r.error()));
-    return true;
+    return n;
   }
 
-  Result<void> apply_row(const Attrs& row, const std::vector<CellView>& cells) {
+  Result<void> apply_row(const RowAttrs& row, const std::vector<CellView>& cells) {
     ++rows_seen_;
     std::uint32_t index = next_row_;
-    if (const auto r = row.get("r")) {
-      const auto v = xml::read_u32(*r);
+    if (row.r) {
+      const auto v = xml::read_u32(*row.r);
       if (v) {
         if (*v == 0) {
           ++dropped_;
@@ -368,10 +378,13 @@ class SheetReader {
     row_layout(row, index);
     std::uint32_t next_col = 0;
     std::optional<std::uint32_t> largest;
+    // Cells whose order proves them new are stored together when the row ends.
+    batch_cols_.clear();
+    batch_.clear();
     for (const CellView& c : cells) {
       std::uint32_t r = index, col = next_col;
-      if (const auto ref = c.attrs.get("r")) {
-        const auto a1 = core::parse_a1_prefix(trim_ascii(*ref));
+      if (c.r) {
+        const auto a1 = core::parse_a1_prefix(trim_ascii(*c.r));
         if (!a1 || !a1->rest.empty()) {
           ++dropped_;
           continue;
@@ -385,13 +398,27 @@ class SheetReader {
       }
       if (!(r == index && col >= next_col)) misplaced_ = sat_add(misplaced_, 1);
       const bool maybe_old = r != index || index < prev_next || (largest && col <= *largest);
-      if (maybe_old && sheet_.cells.get(r, col)) repeated_ = sat_add(repeated_, 1);
+      if (maybe_old) {
+        flush_batch(index);
+        if (sheet_.cells.get(r, col)) repeated_ = sat_add(repeated_, 1);
+      }
       largest = largest ? std::max(*largest, col) : col;
       auto cell = read_cell(c, r, col);
-      if (!cell) return fail(std::move(cell.error()));
-      sheet_.cells.set(r, col, std::move(*cell));
+      if (!cell) {
+        flush_batch(index);
+        return fail(std::move(cell.error()));
+      }
+      if (cell->has_formula() && cell->formula()->implicit_intersection)
+        ctx_.formula_cells.push_back(core::CellRef{r, col});
+      if (maybe_old) {
+        sheet_.cells.set(r, col, std::move(*cell));
+      } else {
+        batch_cols_.push_back(col);
+        batch_.push_back(std::move(*cell));
+      }
       next_col = col + 1;
     }
+    flush_batch(index);
     return {};
   }
 
@@ -435,29 +462,36 @@ class SheetReader {
  private:
   void latch(Latch l) noexcept { latched_ |= l; }
 
-  void row_layout(const Attrs& row, std::uint32_t index) {
+  void flush_batch(std::uint32_t row) {
+    if (batch_.empty()) return;
+    sheet_.cells.append_row(row, batch_cols_, batch_);
+    batch_cols_.clear();
+    batch_.clear();
+  }
+
+  void row_layout(const RowAttrs& row, std::uint32_t index) {
     model::LineInfo info;
     std::optional<float> h_px;
-    if (const auto ht = row.f64("ht")) {
+    if (const auto ht = opt_f64(row.ht)) {
       const double pt = *ht > 0 ? std::min(*ht, 409.5) : 0.0;
       h_px = static_cast<float>(pt * 4.0 / 3.0);
     }
-    if (h_px && row.boolean("customHeight") == true) {
+    if (h_px && opt_bool(row.custom_height) == true) {
       info.size = h_px;
       info.custom = true;
     } else if (h_px) {
       info.size = h_px;
       heights_.push_back({index, *h_px});
     }
-    info.hidden = row.boolean("hidden").value_or(false);
-    info.collapsed = row.boolean("collapsed").value_or(false);
+    info.hidden = opt_bool(row.hidden).value_or(false);
+    info.collapsed = opt_bool(row.collapsed).value_or(false);
     info.outline =
-        static_cast<std::uint8_t>(std::min<std::uint32_t>(row.u32("outlineLevel").value_or(0), 7));
-    if (row.boolean("customFormat") == true)
-      if (const auto s = row.u32("s")) info.style = style_of(*s);
+        static_cast<std::uint8_t>(std::min<std::uint32_t>(opt_u32(row.outline).value_or(0), 7));
+    if (opt_bool(row.custom_format) == true)
+      if (const auto s = opt_u32(row.s)) info.style = style_of(*s);
     if (info.style || info.custom || info.hidden || info.collapsed || info.outline > 0 || info.size)
       sheet_.rows[index] = info;
-    else
+    else if (!sheet_.rows.empty())
       sheet_.rows.erase(index);
   }
 
@@ -474,10 +508,10 @@ class SheetReader {
 
   Result<Cell> read_cell(const CellView& c, std::uint32_t r, std::uint32_t col) {
     Cell cell;
-    if (const auto s = c.attrs.get("s"))
-      if (const auto xf = xml::read_u32(*s)) cell.style = style_of(*xf);
+    if (c.s)
+      if (const auto xf = xml::read_u32(*c.s)) cell.style = style_of(*xf);
     const std::optional<std::string_view>& v = c.v;
-    const std::string_view t = c.attrs.get("t").value_or("n");
+    const std::string_view t = c.t.value_or("n");
     if (t == "inlineStr") {
       if (c.is) {
         auto item = rich_text::read_item(*c.is, ctx_.palette);
@@ -521,7 +555,7 @@ class SheetReader {
     }
 
     const richdata::RichValue* rich_entry = nullptr;
-    if (const auto vm = c.attrs.get("vm"); vm && *vm != "0") {
+    if (const auto& vm = c.vm; vm && *vm != "0") {
       const auto i = read_index(*vm);
       if (!i || *i == 0 || *i > ctx_.rich_values.size() || !ctx_.rich_values[*i - 1]) {
         latch(kBadMetadata);
@@ -534,9 +568,9 @@ class SheetReader {
         }
       }
     }
-    const bool cm = c.attrs.get("cm").has_value();
+    const bool cm = c.cm.has_value();
     if (c.has_f) {
-      auto formula = read_formula(c.f_attrs, c.f_text, r, col, cm);
+      auto formula = read_formula(c.f, c.f_text, r, col, cm);
       if (!formula) return fail(std::move(formula.error()));
       if (*formula) cell.set_formula(std::move(*formula));
     }
@@ -564,68 +598,69 @@ class SheetReader {
     cell.set_rich_error(core::Shared<model::RichError>::make(std::move(detail)));
   }
 
-  // The file text as the model spells it, parsed once: the tree goes with the formula.
-  struct Converted {
-    std::string text;
-    std::optional<Expr> expr;
-  };
-  Converted convert(std::string_view raw) {
+  // The file text as the model spells it, parsed once and printed once.
+  Formula convert(std::string_view raw) {
     raw = trim_ascii(raw);
     std::string_view body = raw;
     if (!body.empty() && body[0] == '=') body.remove_prefix(1);
     if (ctx_.known_function && raw.find_first_of("dD") != std::string_view::npos) {
       if (auto unwrapped = fmla::unwrap_google_sheets(body, ctx_.known_function)) {
         ctx_.formulas_unwrapped = true;
-        return reparse(std::move(*unwrapped));
+        return Formula::make(*unwrapped);
       }
     }
     auto parsed = formula::parse_top(body);
-    if (!parsed) return {std::string(body), std::nullopt};
+    if (!parsed) {
+      // Text that does not parse is kept as written; the model drops one more "=" and
+      // tries again, so only such text goes through it.
+      if (!body.empty() && body[0] == '=') return Formula::make(body);
+      model::SavedFormula saved;
+      saved.text = std::string(body);
+      return Formula::from_saved_text(std::move(saved));
+    }
+    if (!mentions_param(body)) return Formula::from_expr(std::move(*parsed));
     Expr stripped = fmla::strip_params(*parsed);
-    if (stripped == *parsed) return {formula::print(stripped), std::move(stripped)};
+    if (stripped == *parsed) return Formula::from_expr(std::move(stripped));
     // A stripped name can print as something else (a parameter named like a cell): go
     // through the text, as the model would.
-    return reparse(formula::print(stripped));
+    return Formula::make(formula::print(stripped));
   }
-  static Converted reparse(std::string text) {
-    auto parsed = formula::parse_top(text);
-    if (!parsed) return {std::move(text), std::nullopt};
-    return {formula::print(*parsed), std::move(*parsed)};
-  }
-  static Formula make(Converted&& c) {
-    if (c.expr) return Formula::from_expr(std::move(*c.expr));
-    return Formula::make(c.text);
+  // Whether the text spells a LET or LAMBDA parameter, the one thing the file form
+  // prefixes inside a tree.
+  static bool mentions_param(std::string_view text) noexcept {
+    constexpr std::string_view kParam = "_xlpm.";
+    for (std::size_t at = text.find('_'); at != std::string_view::npos; at = text.find('_', at + 1))
+      if (core::ascii_istarts_with(text.substr(at), kParam)) return true;
+    return false;
   }
 
-  Result<core::Shared<Formula>> read_formula(const Attrs& f, std::string_view f_text,
+  Result<core::Shared<Formula>> read_formula(const FormulaAttrs& f, std::string_view f_text,
                                              std::uint32_t r, std::uint32_t c, bool cm) {
-    const std::string_view kind = f.get("t").value_or("normal");
+    const std::string_view kind = f.t.value_or("normal");
     if (kind == "dataTable") {
       latch(kDataTable);
       return core::Shared<Formula>();
     }
     if (kind == "shared") {
-      const auto si = f.u32("si");
+      const auto si = opt_u32(f.si);
       if (!si) return core::Shared<Formula>();
       if (trim_ascii(f_text).empty()) return dependent(*si, r, c, cm);
-      Converted conv = convert(f_text);
+      Formula formula = convert(f_text);
       Shared master;
       master.row = r;
       master.col = c;
-      if (conv.expr) master.expr = core::Shared<Expr>::make(*conv.expr);
-      master.cost = shared_cost(conv.text, master.expr ? &*master.expr : nullptr);
-      master.text = conv.text;
-      Formula formula = make(std::move(conv));
+      master.expr = formula.held_expr();
+      master.cost = shared_cost(formula.text(), master.expr ? &*master.expr : nullptr);
+      master.text = formula.text();
       masters_[*si] = std::move(master);
       return flagged(std::move(formula), cm);
     }
-    Converted conv = convert(f_text);
-    if (conv.text.empty()) return core::Shared<Formula>();
-    Formula formula = make(std::move(conv));
+    Formula formula = convert(f_text);
+    if (formula.text().empty()) return core::Shared<Formula>();
     if (kind == "array") {
       core::RangeRef range = core::RangeRef::cell({r, c});
-      if (const auto ref = f.get("ref"))
-        if (const auto parsed = core::RangeRef::parse(*ref)) range = *parsed;
+      if (f.ref)
+        if (const auto parsed = core::RangeRef::parse(*f.ref)) range = *parsed;
       record_array(range);
       if (!cm) formula.array = range;
       formula.implicit_intersection = false;
@@ -706,6 +741,8 @@ class SheetReader {
   std::vector<PendingHeight> heights_;
   std::optional<std::uint16_t> digit_width_;
   std::vector<CellView> cells_;
+  std::vector<std::uint32_t> batch_cols_;
+  std::vector<Cell> batch_;
   RowScanner scanner_;
 };
 
@@ -856,13 +893,17 @@ Result<model::Sheet> read_sheet(Ctx& ctx, std::string_view path, std::string_vie
   auto rels = ctx.package.rels(path);
   if (!rels) return fail(std::move(rels.error()));
   model::Sheet sheet{name};
+  ctx.formula_cells.clear();
   SheetReader reader(ctx, sheet, keep_array_values);
   reader.set_digit_width(default_digit_width(ctx));
 
   const std::string_view stream[] = {"row"};
-  const xml::RawHook raw = [&](std::string_view bytes) { return reader.raw_row(bytes); };
+  const xml::RawHook raw = [&](std::string_view bytes, std::uint64_t room) {
+    return reader.raw_row(bytes, room);
+  };
   auto root = ctx.package.stream_xml(
-      path, stream, [&](xml::El&& row) { return reader.row(row); }, ctx.scan_rows ? &raw : nullptr);
+      path, stream, [&](xml::El&& row) { return reader.row(row); },
+      ctx.scan_plain ? &raw : nullptr);
   xml::El empty_root;
   const xml::El* top = nullptr;
   if (root && *root) {

@@ -425,9 +425,11 @@ class Parser {
     while (n < body.size() && !is_ws(body[n])) ++n;
     if (n == 0) return fail(token_error("malformed tag"));
     if (raw_ && !empty && !stack_.empty() && callback_ && streamed(local(body.substr(0, n)))) {
-      auto taken = offer_raw(body.substr(0, n), end);
+      auto taken = offer_raw();
       if (!taken) return fail(std::move(taken.error()));
       if (*taken) return {};
+      // Reading more moves the buffer; the tag sits at the same place in what is left.
+      body = in_.rest().substr(1, end - 1);
     }
     if (++held_ > kMaxElements)
       return fail(IoError::xml(fmt::format("the part holds more than {} elements", kMaxElements)));
@@ -441,27 +443,20 @@ class Parser {
     return {};
   }
 
-  // The element's bytes up to the first end tag of its name, offered to the raw hook, which
-  // takes them only when it can read them whole (so a nested element of the same name, or
-  // an end tag inside CDATA or a comment, leaves the element to this parser).
-  Result<bool> offer_raw(std::string_view full_name, std::size_t tag_end_at) {
-    std::string close = "</";
-    close += full_name;
-    close += '>';
-    const std::size_t at = in_.find(close, tag_end_at + 1);
-    if (at == std::string_view::npos) return false;
-    const std::size_t len = at + close.size();
-    // The element limit counts what the element path would hold; every element takes at
-    // least three bytes, so only rows that could reach the limit are counted, and those
-    // that do are left to the element path, which applies it exactly.
-    const std::string_view r = in_.rest();
-    if (held_ + len / 3 + 1 > kMaxElements) {
-      const auto tags = static_cast<std::uint64_t>(std::count(r.begin(), r.begin() + len, '<'));
-      if (held_ + tags > kMaxElements) return false;
+  // The element offered to the raw hook, with more input read while the hook asks for it.
+  Result<bool> offer_raw() {
+    const std::uint64_t room = held_ >= kMaxElements ? 0 : kMaxElements - held_;
+    for (;;) {
+      auto taken = (*raw_)(in_.rest(), room);
+      if (!taken) return fail(std::move(taken.error()));
+      if (*taken == kRawMore) {
+        if (in_.more()) continue;
+        return false;
+      }
+      if (*taken == 0) return false;
+      in_.advance(*taken);
+      return true;
     }
-    auto taken = (*raw_)(r.substr(0, len));
-    if (taken && *taken) in_.advance(len);
-    return taken;
   }
 
   Result<void> attributes(El& el, std::string_view s) {

@@ -1,6 +1,7 @@
 #include "tabrix/xlsx/package.hpp"
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tabrix/core/task.hpp"
@@ -10,6 +11,7 @@ namespace tabrix::xlsx {
 namespace {
 
 using test::make_zip;
+using test::patch_declared_size;
 
 std::string text_of(const Bytes& b) {
   return std::string(b.begin(), b.end());
@@ -182,6 +184,81 @@ TEST(PackageRead, StreamedReadAcrossManyBlocks) {
   auto over = q->stream_xml("s.xml", names, [](xml::El&&) -> Result<void> { return {}; });
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), IoError::too_large("s.xml exceeds the remaining package size limit"));
+}
+
+// A part large enough to be inflated on the helper thread: 20,000 rows, about 900 KB.
+std::string many_rows() {
+  std::string doc = "<sheetData>";
+  for (int i = 0; i < 20'000; ++i)
+    doc += "<row r=\"" + std::to_string(i + 1) + "\"><c><v>" + std::to_string(i) + "</v></c></row>";
+  return doc + "</sheetData>";
+}
+
+TEST(PackageRead, InflatingAheadReadsWhatOneThreadReads) {
+  const std::string doc = many_rows();
+  const Bytes zip = make_zip({{"s.xml", doc}});
+  const std::string_view names[] = {"row"};
+  std::vector<std::string> seen[2];
+  std::uint64_t used[2] = {0, 0};
+  for (int ahead = 0; ahead < 2; ++ahead) {
+    auto p = Package::open(zip);
+    ASSERT_TRUE(p);
+    p->set_inflate_ahead(ahead == 1);
+    auto r = p->stream_xml("s.xml", names, [&](xml::El&& row) -> Result<void> {
+      seen[ahead].push_back(row.children.at(0).children.at(0).text);
+      return {};
+    });
+    ASSERT_TRUE(r && *r);
+    used[ahead] = p->used();
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[1].size(), 20'000u);
+  EXPECT_EQ(used[0], doc.size());
+  EXPECT_EQ(used[1], doc.size());
+}
+
+// The helper stops where the reading thread would: at a lying size's limit, at the
+// caller's cancellation, and when the callback gives up; only what was parsed is charged.
+TEST(PackageRead, InflatingAheadKeepsLimitsAndCancellation) {
+  const std::string doc = many_rows();
+  Bytes zip = make_zip({{"s.xml", doc}});
+  const std::string_view names[] = {"row"};
+  const auto none = [](xml::El&&) -> Result<void> { return {}; };
+  {
+    Bytes lying = zip;
+    patch_declared_size(lying, "s.xml", 300'000);
+    PackageLimits lim;
+    lim.part = 400'000;
+    auto p = Package::open(lying, lim);
+    ASSERT_TRUE(p);
+    auto r = p->stream_xml("s.xml", names, none);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), IoError::too_large("s.xml exceeds the package size limit"));
+    EXPECT_EQ(p->used(), 400'001u);
+  }
+  {
+    auto p = Package::open(zip);
+    core::Cancellation token;
+    int rows = 0;
+    auto r = token.run([&] {
+      return p->stream_xml("s.xml", names, [&](xml::El&&) -> Result<void> {
+        if (++rows == 100) token.cancel();
+        return {};
+      });
+    });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), IoError::zip("Operation cancelled"));
+    EXPECT_LT(rows, 20'000);
+  }
+  {
+    auto p = Package::open(zip);
+    auto r = p->stream_xml(
+        "s.xml", names, [](xml::El&&) -> Result<void> { return fail(IoError::invalid("stop")); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), IoError::invalid("stop"));
+    // One block was parsed; the ring inflated ahead of it is not charged.
+    EXPECT_EQ(p->used(), xml::kReadBlock);
+  }
 }
 
 TEST(PackageRels, ResolvedSkippedAndExternal) {

@@ -1,6 +1,7 @@
 #include "tabrix/xlsx/read.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -462,6 +463,93 @@ TEST(ReadSheet, ColumnBudget) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(),
             IoError::too_large("sheet \"S\": more than 1000000 expanded column assignments"));
+}
+
+// The byte scanners and the helper thread change how a package is read, never what is read:
+// a sheet and a strings part large enough to cross many read blocks (and to be inflated
+// ahead), mixing plain rows and items with ones only the element path reads.
+TEST(ReadSheet, ScannersAndInflatingAheadChangeNothing) {
+  std::string rows, sst = "<sst>";
+  for (int i = 0; i < 6'000; ++i) {
+    const std::string n = std::to_string(i + 1);
+    rows += "<row r=\"" + n + "\"" + (i % 97 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
+    rows += "<c r=\"A" + n + "\"><v>" + std::to_string(i * 0.37) + "</v></c>";
+    rows += "<c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(i % 3'000) + "</v></c>";
+    if (i % 50 == 0)
+      rows += "<c r=\"C" + n + "\"><f t=\"shared\" ref=\"C" + n + ":C" + std::to_string(i + 50) +
+              "\" si=\"" + std::to_string(i / 50) + "\">A" + n + "*2</f><v>1</v></c>";
+    else
+      rows +=
+          "<c r=\"C" + n + "\"><f t=\"shared\" si=\"" + std::to_string(i / 50) + "\"/><v>1</v></c>";
+    if (i % 41 == 0) rows += "<c r=\"D" + n + "\" t=\"inlineStr\"><is><t>in</t></is></c>";
+    if (i % 43 == 0) rows += "<c r=\"A" + n + "\"><v>7</v></c>";  // repeated
+    rows += "<c t=\"b\"><v>" + std::to_string(i % 2) + "</v></c></row>";
+  }
+  for (int i = 0; i < 3'000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 7 == 0)
+      sst += "<si><r><rPr><b/></rPr><t>rich " + n + "</t></r></si>";
+    else if (i % 11 == 0)
+      sst += "<si><t>k" + n + "</t><rPh sb=\"0\" eb=\"1\"><t>r</t></rPh></si>";
+    else
+      sst += "<si><t xml:space=\"preserve\">s &amp; _x0041_ " + n + " </t></si>";
+  }
+  sst += "</sst>";
+  Book b;
+  b.sheets = {{"S", worksheet(rows)}};
+  b.shared_strings = sst;
+  const Bytes zip = b.zip();
+  std::vector<Result<ReadResult>> reads;
+  for (int scan = 0; scan < 2; ++scan)
+    for (int ahead = 0; ahead < 2; ++ahead) {
+      ReadOptions o;
+      o.scan_plain = scan == 1;
+      o.inflate_ahead = ahead == 1;
+      reads.push_back(read_xlsx(zip, o));
+      ASSERT_TRUE(reads.back()) << reads.back().error().display();
+    }
+  for (std::size_t i = 1; i < reads.size(); ++i) {
+    EXPECT_TRUE(*reads[i]->workbook.sheets[0] == *reads[0]->workbook.sheets[0]) << i;
+    EXPECT_EQ(reads[i]->report.warnings(), reads[0]->report.warnings()) << i;
+    EXPECT_EQ(reads[i]->workbook.phonetics, reads[0]->workbook.phonetics) << i;
+  }
+  const model::Sheet& s = *reads[0]->workbook.sheets[0];
+  EXPECT_EQ(value_at(s, 5, 1), core::Value::text("s & A 5 "));
+  EXPECT_EQ(formula_at(s, 5, 2), "A6*2");
+}
+
+// Short decimals take a quicker conversion than the general one; both must agree to the bit.
+TEST(ReadSheet, NumberTextsConvertExactly) {
+  const std::string texts[] = {
+      "0.1",
+      "123456789012345",
+      "1234567890123456",
+      "9007199254740993",
+      "0.3",
+      "0.0000000000000000000001",
+      "1.5e3",
+      "-2.675",
+      "+2.50",
+      "1.",
+      ".5",
+      "-.5",
+      "00012.3400",
+      "999999999999999.9",
+      "4.35",
+      "-0.000001",
+      "12345.678901234",
+      "0.1234567890123456789",
+  };
+  std::string row = "<row r=\"1\">";
+  for (const std::string& t : texts) row += "<c><v>" + t + "</v></c>";
+  Read r = read_sheet_xml(worksheet(row + "</row>"));
+  for (std::uint32_t i = 0; i < std::size(texts); ++i) {
+    std::string_view t = texts[i];
+    if (t[0] == '+') t.remove_prefix(1);
+    double want = 0;
+    std::from_chars(t.data(), t.data() + t.size(), want);
+    EXPECT_EQ(value_at(r.sheet(), 0, i), core::Value::number(want == 0 ? 0.0 : want)) << t;
+  }
 }
 
 }  // namespace

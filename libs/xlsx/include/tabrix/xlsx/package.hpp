@@ -77,6 +77,8 @@ class Package {
   Result<std::optional<Bytes>> read_limited(std::string_view name, std::uint64_t limit);
   Result<std::optional<xml::El>> read_xml(std::string_view name);
   // The root with the streamed elements handed to `callback` instead of their parents.
+  // A large part is inflated ahead on a helper thread (see `set_inflate_ahead`), so the
+  // callback must not read the package.
   Result<std::optional<xml::El>> stream_xml(std::string_view name,
                                             std::span<const std::string_view> stream,
                                             const xml::StreamCallback& callback,
@@ -85,6 +87,9 @@ class Package {
   Result<std::vector<Rel>> rels(std::string_view name);
 
   std::uint64_t used() const noexcept { return used_; }
+  // Whether streamed reads of large parts inflate on a helper thread (the default) or in
+  // the reading thread alone.
+  void set_inflate_ahead(bool on) noexcept { inflate_ahead_ = on; }
   const PackageLimits& limits() const noexcept { return limits_; }
   std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
   // Parts that ended with elements still open, in read order (each name once).
@@ -103,6 +108,7 @@ class Package {
   std::span<const std::uint8_t> bytes_;
   PackageLimits limits_;
   std::uint64_t used_ = 0;
+  bool inflate_ahead_ = true;
   std::vector<std::string> cut_parts_;
 };
 

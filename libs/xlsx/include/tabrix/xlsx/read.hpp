@@ -45,8 +45,12 @@ struct Ctx {
   std::uint32_t next_table_id = 1;
   bool date1904 = false;
   bool formulas_unwrapped = false;
-  // Plain rows are read by the byte scanner; off, every row goes through elements.
-  bool scan_rows = true;
+  // Plain rows and plain shared strings are read by the byte scanners; off, all of them go
+  // through elements.
+  bool scan_plain = true;
+  // The cells of the sheet read last whose formulas carry the implicit-intersection mark,
+  // so that the finishing pass visits them alone.
+  std::vector<core::CellRef> formula_cells;
   // Rich-data pictures read so far, for the workbook's picture budget.
   std::uint64_t picture_bytes = 0;
 
@@ -71,7 +75,9 @@ Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes,
 struct ReadOptions {
   fmla::KnownFunction known_function;
   bool keep_array_values = false;
-  bool scan_rows = true;
+  bool scan_plain = true;
+  // Large parts inflate on a helper thread while they are parsed; off, all in one thread.
+  bool inflate_ahead = true;
 };
 Result<ReadResult> read_xlsx(std::span<const std::uint8_t> bytes, ReadOptions options);
 

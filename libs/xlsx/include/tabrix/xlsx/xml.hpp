@@ -63,11 +63,16 @@ std::optional<bool> read_bool(std::string_view text) noexcept;
 // Gets each completed element of a streamed name; an error stops the parse.
 using StreamCallback = std::function<Result<void>(El&&)>;
 
-// Offered the bytes of a streamed element, from its start tag to the first end tag of its
-// name, before it is parsed. True takes the element; false lets the parser build it and
-// call the stream callback. The hook must refuse bytes it cannot read whole: a nested
-// element of the same name, comments, CDATA and processing instructions.
-using RawHook = std::function<Result<bool>(std::string_view)>;
+// Offered the input buffered from a streamed element's start tag on, before the element is
+// parsed, with the number of elements the parser may still hold. It answers with the
+// length of the element it took whole (start tag through the first end tag of its name),
+// 0 to let the parser build the element and call the stream callback, or `kRawMore` when
+// the buffered bytes end before it could decide (it is offered more, or, at the end of the
+// input, nothing). It must leave alone what it cannot read exactly as the parser would: a
+// nested element of the same name, comments, CDATA, processing instructions, and elements
+// that would break the element limit.
+inline constexpr std::size_t kRawMore = SIZE_MAX;
+using RawHook = std::function<Result<std::size_t>(std::string_view, std::uint64_t room)>;
 
 // A source of part bytes; the read errors become `Zip` failures of the parse.
 class ByteReader {
