@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tabrix/engine/cmd/command_specs.hpp"
+#include "tabrix/engine/cmd/edit_clipboard.hpp"
 #include "tabrix/engine/cmd/edit_selection.hpp"
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
@@ -155,11 +156,11 @@ std::vector<CommandSpec> specs() {
       {"edit.goToSpecial", "Go To Special…", kMenu2, std::nullopt, "{kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text}", has_doc, edit::go_to::go_to_special, true, false},
       {"edit.undo", "Undo", kMenu1, "Cmd+Z", "{steps?: 1}", can_undo, edit::undo, true, false},
       {"edit.redo", "Redo", kMenu1, "Cmd+Y", "{steps?: 1}", can_redo, edit::redo, true, false},
-      {"edit.copy", "Copy", kMenu3, "Cmd+C", "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)", has_doc, nullptr, true, false},
-      {"edit.cut", "Cut", kMenu3, "Cmd+X", "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)", has_doc, nullptr, true, false},
-      {"edit.paste", "Paste", kMenu3, "Cmd+V", "{sheet?: name|index, at?: \"C3\", text?: \"tab-separated text from the system clipboard\", html?: \"the clipboard's HTML flavour; cells the source recorded as numbers (x:num, sdval) stay numbers\"}", has_doc, nullptr, true, true},
-      {"edit.pasteSpecial", "Paste Special…", kMenu3, "Ctrl+Cmd+V", "{at?, sheet?, what?: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?} (cut: plain move to a fitting, visible destination)", has_clipboard, nullptr, true, true},
-      {"edit.clearClipboard", "Cancel Copy", {}, "Escape", "{}", has_doc, nullptr, true, false},
+      {"edit.copy", "Copy", kMenu3, "Cmd+C", "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)", has_doc, edit::clipboard::copy, true, false},
+      {"edit.cut", "Cut", kMenu3, "Cmd+X", "{range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough)", has_doc, edit::clipboard::cut, true, false},
+      {"edit.paste", "Paste", kMenu3, "Cmd+V", "{sheet?: name|index, at?: \"C3\", text?: \"tab-separated text from the system clipboard\", html?: \"the clipboard's HTML flavour; cells the source recorded as numbers (x:num, sdval) stay numbers\"}", has_doc, edit::clipboard::paste, true, true},
+      {"edit.pasteSpecial", "Paste Special…", kMenu3, "Ctrl+Cmd+V", "{at?, sheet?, what?: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?} (cut: plain move to a fitting, visible destination)", has_clipboard, edit::paste_special::paste_special, true, true},
+      {"edit.clearClipboard", "Cancel Copy", {}, "Escape", "{}", has_doc, edit::clipboard::clear_clipboard, true, false},
       {"edit.clearAll", "Clear All", kMenu4, std::nullopt, "{range?}", has_doc, edit::clear_all, true, true},
       {"edit.clearFormats", "Clear Formats", kMenu4, std::nullopt, "{range?}", has_doc, edit::clear_formats, true, true},
       {"edit.clearContents", "Clear Contents", kMenu4, "Delete", "{range?}", has_doc, edit::clear_contents, true, true},

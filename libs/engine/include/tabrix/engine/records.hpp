@@ -2,6 +2,7 @@
 // Small records the session keeps: the cell-entry mode, the record of the last copy or cut,
 // and the password of an encrypted document.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,17 +22,30 @@ namespace tabrix::engine {
 enum class Mode : std::uint8_t { Ready, Enter, Edit, Point };
 std::string_view mode_text(Mode mode) noexcept;
 
-// The last copy or cut. The workbook stays shared with the document it came from.
+// The last copy or cut. The workbook stays shared with the document it came from, unless
+// filtered or separate pieces were joined into a private copy.
 struct Clipboard {
-  std::string text;  // the copied cells as display text
-  std::vector<core::RangeRef> blocks;
+  std::string text;                    // the copied cells as display text
+  std::vector<core::RangeRef> blocks;  // the joined pieces, in source coordinates
   core::Shared<model::Workbook> workbook;
   std::uint64_t sheet = 0;
-  core::RangeRef range;
-  std::uint32_t mark[4] = {0, 0, 0, 0};  // first row, first column, last row, last column
+  core::RangeRef range;  // the copied block in `workbook`
+  // The area as selected before clipping whole lines: first row, first column, last row,
+  // last column.
+  std::uint32_t mark[4] = {0, 0, 0, 0};
+  // The `doc_id` of the source document, so a cut pasted into another window of the same
+  // workbook still moves.
   std::uint64_t window = 0;
   bool cut = false;
-  bool from_file = false;
+  bool from_file = false;  // the source document's trust marker
+};
+
+// The formats the format painter picked up: a snapshot, so later edits do not change them.
+struct PickedFormat {
+  core::Shared<model::Workbook> workbook;
+  std::size_t sheet = 0;
+  core::RangeRef range;
+  bool sticky = false;
 };
 
 // The password of an encrypted document. Two values are the same password only when they

@@ -114,6 +114,7 @@ class Session {
   Prefs prefs;
   std::optional<Clipboard> clipboard;
   std::optional<Json> object_clipboard;
+  std::optional<PickedFormat> painter;
   std::optional<Json> last_find;
   std::string ink_tool;
   std::string ink_color;
