@@ -5,6 +5,7 @@
 
 #include "tabrix/engine/cmd/command_specs.hpp"
 #include "tabrix/engine/cmd/edit_clipboard.hpp"
+#include "tabrix/engine/cmd/edit_find.hpp"
 #include "tabrix/engine/cmd/edit_selection.hpp"
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
@@ -173,8 +174,8 @@ std::vector<CommandSpec> specs() {
       {"edit.autoFill", "AutoFill", {}, std::nullopt, "{source: \"A1:A2\", target: \"A1:A10\", mode?: series|alternate|copy|formats|values|extend|days|weekdays|months|years}: the fill-handle drag (alternate = Ctrl+drag: a lone number counts up, any other series copies; values = Fill Without Formatting: the series, targets keep their formats; extend = Fill Series: the series, and a lone number counts up; days, weekdays, months, years = Fill Days, Fill Weekdays, Fill Months, Fill Years: dates step by one unit, or by the difference between the first two dates in that unit, and weekdays skip Saturday and Sunday)", has_doc, nullptr, true, true},
       {"edit.fillSeries", "Series…", kMenu5, std::nullopt, "{range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: day|weekday|month|year}", has_doc, nullptr, true, true},
       {"edit.flashFill", "Flash Fill", kMenu5, "Ctrl+E", "{range?}", has_doc, nullptr, true, true},
-      {"edit.find", "Find…", kMenu2, "Cmd+F", "{what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook}", has_doc, nullptr, true, false},
-      {"edit.replace", "Replace…", kMenu2, "Ctrl+H", "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", has_doc, nullptr, true, true},
+      {"edit.find", "Find…", kMenu2, "Cmd+F", "{what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook}", has_doc, edit::find::find, true, false},
+      {"edit.replace", "Replace…", kMenu2, "Ctrl+H", "{what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook}", has_doc, edit::find::replace, true, true},
       {"edit.formatPainter", "Format Painter", kMenu3, std::nullopt, "{sticky?: bool} — first call picks up the selection's formats; with {apply: \"C3:D4\"} pastes them", has_doc, nullptr, true, true},
       {"edit.beginEdit", "Edit Cell", {}, "F2", "{}", has_doc, edit::begin_edit, true, false},
   };
