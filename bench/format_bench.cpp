@@ -5,6 +5,12 @@
 //   cell, at two sheet heights to show the cost follows the cells, not the grid;
 // - the "all" border preset on A:A vs 1,048,576 `set_style` calls;
 // - the text width estimate of 1M texts of 20 characters vs decoding the same UTF-8.
+// - Format Cells with {"font":{"bold":true},"fill":"#1F4E78"} on 1M cells of 100 styles vs
+//   "home.bold" on them;
+// - AutoFit of 100k rows x 10 columns with a counting measurer vs formatting every display
+//   text, and the same with 10,000 merges in the columns;
+// - "cell.set" on a sheet whose every row has a height vs on a plain sheet, with the bytes
+//   each undo step keeps alive.
 // Each command runs through the session, so the transaction, the row fitting and the undo
 // step are part of its cost; the document is put back between iterations, untimed.
 
@@ -15,7 +21,10 @@
 #include <vector>
 
 #include "tabrix/engine/cmd/format.hpp"
+#include "tabrix/engine/display.hpp"
+#include "tabrix/engine/history.hpp"
 #include "tabrix/engine/session.hpp"
+#include "tabrix/model/font.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/style_table.hpp"
 #include "tabrix/model/workbook.hpp"
@@ -206,5 +215,81 @@ void BM_DecodeFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond);
+
+// --- Format Cells beside a one-field change -------------------------------------------------
+
+void BM_FormatCellsPatch(benchmark::State& state) {
+  engine::Session s = session_with(1000, 1000, 100);
+  run_command(
+      state, s, "home.formatCells",
+      {{"range", "A1:ALL1000"}, {"style", {{"font", {{"bold", true}}}, {"fill", "#1F4E78"}}}});
+}
+BENCHMARK(BM_FormatCellsPatch)->Unit(benchmark::kMillisecond);
+
+void BM_BoldHundredStyles(benchmark::State& state) {
+  engine::Session s = session_with(1000, 1000, 100);
+  run_command(state, s, "home.bold", {{"range", "A1:ALL1000"}, {"on", true}});
+}
+BENCHMARK(BM_BoldHundredStyles)->Unit(benchmark::kMillisecond);
+
+// --- AutoFit --------------------------------------------------------------------------------
+
+void BM_AutoFitColumns(benchmark::State& state) {
+  engine::Session s = session_with(100'000, 10, 10);
+  if (state.range(0) > 0) {
+    model::Sheet& sh = *s.docs[0].workbook_mut().sheet_mut(0);
+    for (std::uint32_t r = 0; r < 100'000; r += 10) sh.merges.push_back({{r, 0}, {r, 1}});
+  }
+  auto calls = std::make_shared<std::uint64_t>(0);
+  s.text_measurer = std::make_shared<const engine::TextMeasurer>(
+      [calls](std::string_view text, const model::Font& font, bool) {
+        ++*calls;
+        return static_cast<float>(text.size()) * font.size * 0.6F;
+      });
+  run_command(state, s, "home.autofitColumnWidth", {{"cols", "A:J"}});
+  state.counters["measured"] =
+      static_cast<double>(*calls) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AutoFitColumns)->Arg(0)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+void BM_DisplayTextFloor(benchmark::State& state) {
+  engine::Session s = session_with(100'000, 10, 10);
+  const model::Workbook& wb = *s.docs[0].workbook;
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (std::uint32_t r = 0; r < 100'000; ++r)
+      for (std::uint32_t c = 0; c < 10; ++c)
+        total += engine::display::value_text(wb, 0, r, c).size();
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_DisplayTextFloor)->Unit(benchmark::kMillisecond);
+
+// --- An edit after every row got a height ----------------------------------------------------
+
+void BM_SetAfterRowHeights(benchmark::State& state) {
+  engine::Session s;
+  s.new_workbook();
+  if (state.range(0) > 0)
+    (void)s.execute_input("home.rowHeight", {{"rows", "1:1048576"}, {"height", 30}});
+  s.docs[0].undo.clear();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    auto r = s.execute_input("cell.set", {{"cell", "A1"}, {"input", "1"}});
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    state.PauseTiming();
+    const auto& undo = s.docs[0].undo;
+    if (!undo.empty())
+      bytes += engine::estimate_entry_bytes(*undo.back().workbook, s.docs[0].workbook->sheets);
+    s.docs[0].undo.clear();
+    s.journal.clear();
+    s.journal_sizes.clear();
+    s.journal_bytes = 0;
+    state.ResumeTiming();
+  }
+  state.counters["undo_bytes"] =
+      static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SetAfterRowHeights)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,6 +112,12 @@ std::expected<Json, EngineError> normalised_patch(const Json& style) {
       }
     }
   }
+  // Sizes outside what the size commands accept would reach files and the row fitting.
+  if (const Json* size = at_path(patch, {"font", "size", ""}); size && size->is_number()) {
+    const double points = size->get<double>();
+    if (!(points >= 1 && points <= 409))
+      return std::unexpected(EngineError::message("The number must be between 1 and 409."));
+  }
   for (const auto& path : kColorPaths)
     if (Json* place = at_path(patch, path)) {
       auto color = style_color(*place, path_text(path));

@@ -281,6 +281,54 @@ void for_each_text_line(std::string_view text, F&& f) {
   }
 }
 
+// Measured widths of one style by line text: open addressing over a flat table whose slots
+// keep the hash, with the texts in one arena, so a lookup is about one cache miss. AutoFit
+// looks up every line of every cell here.
+class WidthCache {
+ public:
+  float* find(std::string_view text, std::uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.hash == hash && s.len == text.size() &&
+          std::string_view(arena_).substr(s.offset, s.len) == text)
+        return &s.width;
+    }
+  }
+  void insert(std::string_view text, std::uint64_t hash, float width) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+    std::size_t i = hash & (slots_.size() - 1);
+    while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {hash, arena_.size(), text.size(), width, true};
+    arena_.append(text);
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = 0;
+    std::size_t len = 0;
+    float width = 0;
+    bool used = false;
+  };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& s : old)
+      if (s.used) {
+        std::size_t i = s.hash & (slots_.size() - 1);
+        while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = s;
+      }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+  std::string arena_;
+};
+
 class ColumnMeasure {
  public:
   ColumnMeasure(const model::Workbook& wb, std::size_t sheet_index,
@@ -328,12 +376,12 @@ class ColumnMeasure {
     if (!measurer_) {
       w = approx_text_width(line, style.font.bold, size);
     } else if (size == style.font.size) {
-      auto& per_style = cache_[style_id];
-      auto it = per_style.find(std::string(line));
-      if (it != per_style.end()) return it->second;
+      WidthCache& per_style = cache_[style_id];
+      const std::uint64_t hash = std::hash<std::string_view>{}(line);
+      if (const float* known = per_style.find(line, hash)) return *known;
       w = sane(line, style, size, (*measurer_)(line, style.font, misses_ < kCarefulMeasures));
       ++misses_;
-      per_style.emplace(std::string(line), w);
+      per_style.insert(line, hash, w);
       return w;
     } else {
       model::Font font = style.font;
@@ -355,7 +403,7 @@ class ColumnMeasure {
   std::shared_ptr<const TextMeasurer> measurer_;
   float button_ = 0;
   std::vector<core::RangeRef> merges_;
-  std::unordered_map<std::uint32_t, std::unordered_map<std::string, float>> cache_;
+  std::unordered_map<std::uint32_t, WidthCache> cache_;
   std::uint32_t misses_ = 0;
 };
 

@@ -126,6 +126,11 @@ TEST_F(FormatCells, RefusalsInOrder) {
     EXPECT_TRUE(err.starts_with("invalid parameters for `home.formatCells`: ")) << err;
     EXPECT_TRUE(doc().workbook.same(before));
   }
+  for (const double size : {0.5, 409.5, -1.0, 1e9}) {
+    EXPECT_EQ(apply({{"font", {{"size", size}}}}), "The number must be between 1 and 409.") << size;
+  }
+  ASSERT_EQ(apply({{"font", {{"size", 409}}}}), "");
+  EXPECT_EQ(style("A1").font.size, 409.0F);
   Session closed;
   EXPECT_EQ(format_cells(closed, {{"style", {{"fill", "teal"}}}}).error().text(),
             "invalid parameters for `home.formatCells`: style/fill" + colors)

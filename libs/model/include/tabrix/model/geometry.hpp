@@ -11,16 +11,103 @@
 // and their column twins) are declared with the sheet.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <vector>
 
+#include "tabrix/core/shared.hpp"
 #include "tabrix/model/print_min.hpp"
 
 namespace tabrix::model {
 
-// Rows or columns with a layout of their own, by zero-based index.
-using LineMap = std::map<std::uint32_t, LineInfo>;
+// Rows or columns with a layout of their own, by zero-based index: an ordered map with the
+// interface of `std::map`, held as one shared record. Sheet copies (every snapshot, every undo
+// step) share it, so a sheet whose every row has a height does not copy a million records on
+// each edit; the first change through a copy takes the map for itself. Every non-const
+// access, mutable iterators included, counts as a change.
+class LineMap {
+ public:
+  using Map = std::map<std::uint32_t, LineInfo>;
+  using key_type = Map::key_type;
+  using mapped_type = Map::mapped_type;
+  using value_type = Map::value_type;
+  using size_type = Map::size_type;
+  using iterator = Map::iterator;
+  using const_iterator = Map::const_iterator;
+  using reverse_iterator = Map::reverse_iterator;
+  using const_reverse_iterator = Map::const_reverse_iterator;
+
+  LineMap() = default;
+  LineMap(std::initializer_list<value_type> lines) : map_(core::Shared<Map>::make(lines)) {}
+
+  // --- Reading ---
+  const_iterator begin() const noexcept { return read().begin(); }
+  const_iterator end() const noexcept { return read().end(); }
+  const_iterator cbegin() const noexcept { return read().begin(); }
+  const_iterator cend() const noexcept { return read().end(); }
+  const_reverse_iterator rbegin() const noexcept { return read().rbegin(); }
+  const_reverse_iterator rend() const noexcept { return read().rend(); }
+  const_iterator find(key_type k) const { return read().find(k); }
+  const_iterator lower_bound(key_type k) const { return read().lower_bound(k); }
+  const_iterator upper_bound(key_type k) const { return read().upper_bound(k); }
+  const LineInfo& at(key_type k) const { return read().at(k); }
+  bool contains(key_type k) const { return read().contains(k); }
+  size_type count(key_type k) const { return read().count(k); }
+  size_type size() const noexcept { return map_ ? map_->size() : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  // The map as a plain standard map, for code that wants one.
+  const Map& map() const noexcept { return read(); }
+
+  // --- Changing (the map is made this holder's own first) ---
+  iterator begin() { return write().begin(); }
+  iterator end() { return write().end(); }
+  reverse_iterator rbegin() { return write().rbegin(); }
+  reverse_iterator rend() { return write().rend(); }
+  iterator find(key_type k) { return write().find(k); }
+  iterator lower_bound(key_type k) { return write().lower_bound(k); }
+  iterator upper_bound(key_type k) { return write().upper_bound(k); }
+  LineInfo& at(key_type k) { return write().at(k); }
+  LineInfo& operator[](key_type k) { return write()[k]; }
+  template <class... Args>
+  std::pair<iterator, bool> emplace(Args&&... args) {
+    return write().emplace(std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  std::pair<iterator, bool> try_emplace(key_type k, Args&&... args) {
+    return write().try_emplace(k, std::forward<Args>(args)...);
+  }
+  template <class... Args>
+  iterator try_emplace(const_iterator hint, key_type k, Args&&... args) {
+    return write().try_emplace(hint, k, std::forward<Args>(args)...);
+  }
+  template <class V>
+  std::pair<iterator, bool> insert_or_assign(key_type k, V&& v) {
+    return write().insert_or_assign(k, std::forward<V>(v));
+  }
+  std::pair<iterator, bool> insert(const value_type& v) { return write().insert(v); }
+  iterator erase(const_iterator it) { return write().erase(it); }
+  iterator erase(iterator it) { return write().erase(it); }
+  iterator erase(const_iterator first, const_iterator last) { return write().erase(first, last); }
+  size_type erase(key_type k) { return write().erase(k); }
+  void clear() { map_ = {}; }
+
+  friend bool operator==(const LineMap& a, const LineMap& b) {
+    return a.map_.same(b.map_) || a.read() == b.read();
+  }
+
+ private:
+  const Map& read() const noexcept {
+    static const Map kEmpty;
+    return map_ ? *map_ : kEmpty;
+  }
+  Map& write() {
+    if (!map_) map_ = core::Shared<Map>::make();
+    return map_.make_mut();
+  }
+
+  core::Shared<Map> map_;
+};
 
 // The size a line takes: 0 when its entry is hidden, else the entry's size when it has one,
 // else the default.
