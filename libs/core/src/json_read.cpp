@@ -103,11 +103,14 @@ std::string json_duplicate_field(std::string_view name) {
   return fmt::format("duplicate field `{}`", name);
 }
 
-std::string json_unknown_variant(std::string_view found, std::span<const std::string_view> names) {
-  std::string out = fmt::format("unknown variant `{}`, ", found);
+namespace {
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`" after "expected ".
+std::string expected_names(std::string_view found_text, std::string_view none,
+                           std::span<const std::string_view> names) {
+  std::string out(found_text);
   switch (names.size()) {
     case 0:
-      out += "there are no variants";
+      out += none;
       break;
     case 1:
       out += fmt::format("expected `{}`", names[0]);
@@ -123,6 +126,16 @@ std::string json_unknown_variant(std::string_view found, std::span<const std::st
       }
   }
   return out;
+}
+}  // namespace
+
+std::string json_unknown_variant(std::string_view found, std::span<const std::string_view> names) {
+  return expected_names(fmt::format("unknown variant `{}`, ", found), "there are no variants",
+                        names);
+}
+
+std::string json_unknown_field(std::string_view found, std::span<const std::string_view> names) {
+  return expected_names(fmt::format("unknown field `{}`, ", found), "there are no fields", names);
 }
 
 std::string json_invalid_type(JsonIn& in, std::string_view expected) {
@@ -1034,7 +1047,7 @@ JsonResult<std::size_t> read_json_unit_variant(JsonIn& in,
 // Records
 
 JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name,
-                                  std::span<const JsonFieldRef> fields) {
+                                  std::span<const JsonFieldRef> fields, JsonUnknownKeys unknown) {
   auto t = in.peek();
   if (!t) return std::unexpected(std::move(t.error()));
   if (*t == JsonType::Object) {
@@ -1060,6 +1073,12 @@ JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name,
       std::size_t i = 0;
       while (i < fields.size() && fields[i].name != **key) ++i;
       if (i == fields.size()) {
+        if (unknown == JsonUnknownKeys::Refuse) {
+          std::vector<std::string_view> names;
+          names.reserve(fields.size());
+          for (const JsonFieldRef& f : fields) names.push_back(f.name);
+          return std::unexpected(json_unknown_field(**key, names));
+        }
         if (auto r = in.skip_value(); !r) return r;
         continue;
       }

@@ -741,3 +741,43 @@ TEST(JsonTextReader, PlainFunctionsServeAsReaders) {
   });
   EXPECT_EQ(r.value(), (std::vector<int>{1, 2}));
 }
+
+namespace tabrix::core {
+namespace {
+
+struct Pair {
+  std::uint32_t a = 0;
+  std::string b;
+};
+
+}  // namespace
+
+TEST(JsonStrictStruct, UnknownKeysAreRefusedByName) {
+  auto read = [](JsonIn& in) -> JsonResult<std::string> {
+    Pair p;
+    auto r = read_json_struct_strict(in, "Pair", json_field("a", p.a), json_optional_field("b", p.b));
+    if (!r) return std::unexpected(r.error());
+    return std::to_string(p.a) + "|" + p.b;
+  };
+  struct Case {
+    const char* text;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":"x"})", "1|x"},
+      {R"({"a":1})", "1|"},
+      // Any unlisted key, wherever it stands and whatever it holds.
+      {R"({"a":1,"c":null})", "error: unknown field `c`, expected `a` or `b` at line 1 column 11"},
+      {R"({"z":[[[]]],"a":1})", "error: unknown field `z`, expected `a` or `b` at line 1 column 5"},
+      {R"({"a":1,"a":2})", "error: duplicate field `a` at line 1 column 11"},
+  };
+  for (const Case& c : cases) {
+    auto r = json_from_text(c.text, read);
+    EXPECT_EQ(r ? *r : "error: " + r.error(), c.outcome) << c.text;
+  }
+  const std::string_view three[] = {"x", "y", "z"};
+  EXPECT_EQ(json_unknown_field("w", three), "unknown field `w`, expected one of `x`, `y`, `z`");
+  EXPECT_EQ(json_unknown_field("w", {}), "unknown field `w`, there are no fields");
+}
+
+}  // namespace tabrix::core

@@ -1,5 +1,6 @@
 #include "tabrix/engine/calc_link.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "tabrix/calc/recalc.hpp"
@@ -19,6 +20,18 @@ class DocCalc final : public CalcState {
     for (const ChangedCell& c : changed)
       cells.push_back(calc::SheetCell::of(c.sheet, c.row, c.col));
     calc_.cells_changed(wb, cells);
+  }
+  void carry_from(const CalcState& other) override {
+    const auto* from = dynamic_cast<const DocCalc*>(&other);
+    if (!from) return;
+    const calc::Calc& o = from->calc_;
+    calc_.fixed_now = o.fixed_now;
+    calc_.circular = o.circular;
+    calc_.rng_state = o.rng_state;
+    calc_.evaluated = o.evaluated;
+    calc_.threads = o.threads;
+    calc_.spill_errors = o.spill_errors;
+    calc_.last_workers = std::clamp<std::uint64_t>(o.last_workers, 1, 8);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include "tabrix/engine/cmd/edit_clipboard.hpp"
 #include "tabrix/engine/cmd/edit_find.hpp"
 #include "tabrix/engine/cmd/edit_selection.hpp"
+#include "tabrix/engine/cmd/file.hpp"
 #include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/handlers.hpp"
 #include "tabrix/engine/cmd/inspect.hpp"
@@ -41,27 +42,32 @@ std::vector<CommandSpec> specs() {
 }  // namespace ai
 
 namespace file {
+constexpr std::string_view kFile[] = {"File"};
+constexpr std::string_view kFileNew[] = {"File", "New"};
+constexpr std::string_view kFileInfo[] = {"File", "Info"};
+constexpr std::string_view kFileExport[] = {"File", "Export"};
+constexpr std::string_view kWindow[] = {"Window"};
 // 18 rows.
 std::vector<CommandSpec> specs() {
   return {
-      {"file.new", "", {}, "Cmd+N", "", always, nullptr, true, false},
-      {"file.newFromTemplate", "", {}, std::nullopt, "", always, nullptr, true, false},
-      {"file.open", "", {}, "Cmd+O", "", always, nullptr, true, false},
-      {"file.conversation", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"file.rename", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"file.save", "", {}, "Cmd+S", "", has_doc, nullptr, true, false},
-      {"file.saveAs", "", {}, "Cmd+Shift+S", "", has_doc, nullptr, true, false},
-      {"file.legacySource", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"file.saveBytes", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"file.encryption", "", {}, std::nullopt, "", has_doc, nullptr, false, false},
-      {"file.close", "", {}, "Cmd+W", "", has_doc, nullptr, true, false},
-      {"file.exportCsv", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"file.exportHtml", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"file.properties", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"file.options", "", {}, std::nullopt, "", always, nullptr, false, false},
-      {"window.activate", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"window.close", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"window.list", "", {}, std::nullopt, "", always, nullptr, false, false},
+      {"file.new", "New Workbook", kFile, "Cmd+N", "{sample?: \"budget\"|\"sales\"|\"grades\"}", always, file::new_workbook, true, false},
+      {"file.newFromTemplate", "New from Template", kFileNew, std::nullopt, "{name,base64}; creates an independent XLSX/XLSM copy without a source save path; max32 MiB", always, file::new_from_template, true, false},
+      {"file.open", "Open\u2026", kFile, "Cmd+O", "{path} | {name, base64}, plus {password} for a password-protected workbook and {csvAsText?: bool} to preserve CSV/TSV/TXT fields without type conversion (qarnc, xlsx, xlsm, xls import, xlsb and ods data import, csv, tsv, txt, json)", always, file::open, true, false},
+      {"file.conversation", "Workbook conversation", {}, std::nullopt, "{} reads portable chat; {conversation:{draft,entries,template}} replaces it without executing plans; .qarnc always includes it", has_doc, file::conversation, true, false},
+      {"file.rename", "Rename Document", kFileInfo, std::nullopt, "{name:string} document name without extension; preserves format and refuses existing destinations", has_doc, file::rename, true, false},
+      {"file.save", "Save", kFile, "Cmd+S", "{path?, password?} (password overrides current encryption; empty removes it; xlsx by default; .qarnc retains native workbook and conversation; .xls/.xlsb native export, .csv/.tsv/.json/.html/.pdf by extension; native binary export validates supported features before writing)", has_doc, file::save, true, false},
+      {"file.saveAs", "Save As\u2026", kFile, "Cmd+Shift+S", "{path, password?} (.qarnc always includes conversation; .xlsx/.xlsm/.xltx/.xltm, .xls/.xlsb native export, .csv, .tsv, .json, .html, or .pdf; native binary export rejects unsupported features before writing)", has_doc, file::save_as, true, false},
+      {"file.legacySource", "Original Legacy Workbook", kFileInfo, std::nullopt, "{format?:xls,include_data?:false} returns available, originalOnly, bytes, sha256 and optional base64 of the immutable original XLS (max32 MiB); not the current edited workbook; never executes or applies archived content", has_doc, file::legacy_source, false, false},
+      {"file.saveBytes", "Encode Workbook", {}, std::nullopt, "{format?: qarnc|xlsx|xlsm|xltx|xltm|xls|xlsb|csv|tsv|json|html, password?} \u2192 {base64,encrypted,warnings}; native binary export rejects unsupported features without changing the document", has_doc, file::save_bytes, false, false},
+      {"file.encryption", "Encrypt with Password", kFileInfo, std::nullopt, "{} queries; {password, confirmPassword?} encrypts future OOXML or .qarnc saves; {remove:true} removes encryption. Passwords stay only in this session.", has_doc, file::encryption, false, false},
+      {"file.close", "Close", kFile, "Cmd+W", "{force?: bool, document?: bool}; closes this window, or all linked windows when document=true; the last dirty view needs confirmation", has_doc, nullptr, true, false},
+      {"file.exportCsv", "Export as CSV", kFileExport, std::nullopt, "{path, sheet?, values?: bool} \u2192 {path, bytes}: writes the cells as displayed, like Excel's Save As CSV; `values: true` writes raw values instead (full-precision numbers, ISO 8601 dates and times, TRUE/FALSE)", has_doc, file::export_csv, true, false},
+      {"file.exportHtml", "Save as Web Page", kFileExport, std::nullopt, "{path}", has_doc, file::export_html, true, false},
+      {"file.properties", "Properties", kFile, std::nullopt, "{title?, subject?, author?, company?, keywords?, description?}", has_doc, nullptr, true, true},
+      {"file.options", "Options", kFile, std::nullopt, "{} \u2192 {calculation: {mode, iterative, maxIterations, maxChange}} for the active workbook (the interface opens File \u203a Options; change settings with their own commands, e.g. formulas.calculationOptions, view.theme, app.language.set)", always, nullptr, false, false},
+      {"window.activate", "Switch Window", kWindow, std::nullopt, "{window} | {doc} | {index}; stable window/workbook ID or legacy view position", has_doc, nullptr, true, false},
+      {"window.close", "Close Window", kWindow, std::nullopt, "{window?,doc?,index?,force?:bool}; closes the named or active window, preserving other views and confirming unsaved work in the last view", has_doc, nullptr, true, false},
+      {"window.list", "Windows", kWindow, std::nullopt, "{} \u2192 [{window,doc,index,title,dirty,active,hidden}]; stable window and shared workbook IDs", always, nullptr, false, false},
   };
 }
 }  // namespace file

@@ -22,40 +22,27 @@ std::uint64_t next_window_id() noexcept {
   return g_next_id.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::optional<FileKind> file_kind_from_path(const std::filesystem::path& path) {
-  const std::filesystem::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  const std::string stem = name.stem().string();
-  std::string ext = name.extension().string();
-  if (ext.size() < 2 || stem.empty()) return std::nullopt;
-  ext.erase(0, 1);
-  for (char& c : ext) c = core::ascii_lower(c);
-  if (ext == "qarnc") return FileKind::Native;
-  if (ext == "xlsx" || ext == "xlsm" || ext == "xltx" || ext == "xltm") return FileKind::Xlsx;
-  if (ext == "xls" || ext == "xlt") return FileKind::Xls;
-  if (ext == "xlsb") return FileKind::Xlsb;
-  if (ext == "ods") return FileKind::Ods;
-  if (ext == "csv") return FileKind::Csv;
-  if (ext == "tsv" || ext == "tab" || ext == "txt") return FileKind::Tsv;
-  if (ext == "json") return FileKind::Json;
-  if (ext == "html" || ext == "htm") return FileKind::Html;
-  return std::nullopt;
-}
-
 DocState DocState::with_calc(model::Workbook workbook, CalcHandle calc,
                              std::optional<std::filesystem::path> path, std::string title,
                              bool from_file) {
+  return with_calc(WorkbookRef::make(std::move(workbook)), std::move(calc), std::move(path),
+                   std::move(title), from_file);
+}
+
+DocState DocState::with_calc(WorkbookRef workbook, CalcHandle calc,
+                             std::optional<std::filesystem::path> path, std::string title,
+                             bool from_file) {
   DocState d;
-  const nlohmann::json scripts = cmd::stash::get(workbook, "_pv_scripts");
+  const nlohmann::json scripts = cmd::stash::get(*workbook, "_pv_scripts");
   d.scripts_trusted = !scripts.is_object() || scripts.empty();
-  for (const auto& sheet : workbook.sheets)
+  for (const auto& sheet : workbook->sheets)
     if (sheet->view_selected && !sheet->chart_sheet &&
         sheet->visibility == model::Visibility::Visible)
       d.group.push_back(sheet->name);
   if (d.group.size() < 2) d.group.clear();
-  const model::Sheet* active = workbook.sheet(workbook.active_sheet);
+  const model::Sheet* active = workbook->sheet(workbook->active_sheet);
   d.selection = Selection::at(active ? active->view_active : core::CellRef{});
-  d.workbook = WorkbookRef::make(std::move(workbook));
+  d.workbook = std::move(workbook);
   d.saved = d.workbook;
   d.calc = std::move(calc);
   d.path = std::move(path);
@@ -153,10 +140,12 @@ void DocState::mark_snapshot_saved(const SaveSnapshot& snapshot) {
   modified = !same_password;
 }
 
-void DocState::set_conversation(Conversation next) {
-  if (next == *conversation) return;
+std::expected<void, EngineError> DocState::set_conversation(Conversation next) {
+  if (auto r = Conversation::validate(next); !r) return r;
+  if (next == *conversation) return {};
   conversation = core::Shared<Conversation>::make(std::move(next));
   if (conversation_revision != UINT64_MAX) ++conversation_revision;
+  return {};
 }
 
 void DocState::store_view(const std::vector<std::pair<std::size_t, core::CellRef>>& top_left) {

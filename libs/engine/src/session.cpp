@@ -9,6 +9,7 @@
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/crypto.hpp"
 #include "tabrix/engine/cmd/command_specs.hpp"
+#include "tabrix/engine/cmd/file.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
 
@@ -125,7 +126,7 @@ Result Session::execute_input(std::string_view id, Json params,
     if (snap && active_doc() && active_doc()->window_id == snap->window &&
         !active_doc()->workbook.same(frame_workbook))
       events_changed = true;
-    outcome = command->run(*this, params);
+    outcome = bytes ? cmd::file::execute_bytes(*this, id, params, *bytes) : command->run(*this, params);
   } catch (const std::exception& e) {
     failure = e.what();
   } catch (...) {

@@ -29,17 +29,19 @@ TEST(DocState, DirtinessIsHandleIdentity) {
 }
 
 TEST(DocState, ConversationCountsOnlyForNativeDocuments) {
+  Conversation draft;
+  draft.draft = "draft";
   DocState xlsx = new_doc(std::filesystem::path("/tmp/Budget.xlsx"));
   EXPECT_EQ(xlsx.display_title(), "Budget.xlsx");
-  xlsx.set_conversation(Conversation{"", "draft", {}});
+  ASSERT_TRUE(xlsx.set_conversation(draft));
   EXPECT_EQ(xlsx.conversation_revision, 1u);
   EXPECT_FALSE(xlsx.is_dirty());
 
   DocState native = new_doc(std::nullopt, "Notes.QARNC");
-  native.set_conversation(Conversation{"", "draft", {}});
+  ASSERT_TRUE(native.set_conversation(draft));
   EXPECT_TRUE(native.is_dirty());
   const auto handle = native.conversation;
-  native.set_conversation(Conversation{"", "draft", {}});
+  ASSERT_TRUE(native.set_conversation(draft));
   EXPECT_TRUE(native.conversation.same(handle));
   EXPECT_EQ(native.conversation_revision, 1u);
 }

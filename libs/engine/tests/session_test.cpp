@@ -8,6 +8,7 @@
 #include "tabrix/engine/cmd/edit_tx.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook.hpp"
+#include "tabrix/model/workbook_json.hpp"
 
 namespace tabrix::engine {
 namespace {
@@ -336,27 +337,21 @@ TEST_F(SessionTest, FileBytesAreCheckedAndNeverJournalledWhole) {
                    .error()
                    .text()
                    .find("binary") == std::string::npos);
-  // Accepted shape; the opener itself is a feature of the file commands.
+  // Accepted shape: the bytes reach the opener, which refuses what is not a package.
   auto open = s.execute_file_bytes("file.open", Json{{"name", "a.xlsx"}}, bytes);
   ASSERT_FALSE(open);
-  EXPECT_EQ(open.error().kind, EngineError::Kind::NotAvailable);
+  EXPECT_TRUE(open.error().text().starts_with("We can't open 'a.xlsx': ")) << open.error().text();
 }
 
 TEST_F(SessionTest, BytesAreJournalledByLengthAndDigestOnly) {
-  register_extra_command(CommandSpec{"test.bytes",
-                                     "Bytes",
-                                     {},
-                                     std::nullopt,
-                                     "{}",
-                                     cmd::always,
-                                     [](Session&, const Json&) -> cmd::Result { return Json(); },
-                                     true,
-                                     false});
-  const std::vector<std::uint8_t> bytes{'a', 'b', 'c'};
-  ASSERT_TRUE(s.execute_input("test.bytes", Json{{"name", "a.xlsx"}, {"password", "p"}}, bytes));
-  EXPECT_EQ(
-      s.journal.back().second.dump(),
-      R"({"byteLength":3,"name":"a.xlsx","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
+  const std::string text = *model::serialize_indented(model::Workbook());
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  ASSERT_TRUE(s.execute_input("file.open", Json{{"name", "a.json"}, {"password", "p"}}, bytes));
+  const Json& entry = s.journal.back().second;
+  EXPECT_EQ(entry.size(), 3u) << entry.dump();
+  EXPECT_EQ(entry["byteLength"], bytes.size());
+  EXPECT_EQ(entry["name"], "a.json");
+  EXPECT_EQ(entry["sha256"].get<std::string>().size(), 64u);
 }
 
 TEST_F(SessionTest, NullParametersReachTheHandlerAsAnEmptyObject) {
@@ -380,12 +375,17 @@ TEST_F(SessionTest, NullParametersReachTheHandlerAsAnEmptyObject) {
 }
 
 TEST_F(SessionTest, OnePreparedOpenAtATime) {
-  s.prepared_open = PreparedOpen{WorkbookRef::make(), "a.xlsx"};
-  auto r = s.execute_prepared_open(Json(), PreparedOpen{WorkbookRef::make(), "b.xlsx"});
+  auto prepared = [] {
+    PreparedOpen p;
+    p.workbook = WorkbookRef::make();
+    return p;
+  };
+  s.prepared_open = prepared();
+  auto r = s.execute_prepared_open(Json(), prepared());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "A prepared open is already being admitted");
   s.prepared_open.reset();
-  (void)s.execute_prepared_open(Json(), PreparedOpen{WorkbookRef::make(), "b.xlsx"});
+  (void)s.execute_prepared_open(Json(), prepared());
   EXPECT_FALSE(s.prepared_open) << "emptied whatever happened";
 }
 

@@ -102,6 +102,7 @@ struct ZipOut::State {
     std::uint64_t csize = 0;
     std::uint64_t usize = 0;
     std::uint64_t offset = 0;
+    std::uint16_t method = 8;  // 8 deflate, 0 stored
   };
   Bytes buf;
   std::vector<Entry> entries;
@@ -123,15 +124,29 @@ Result<void> ZipOut::add(std::string_view name, std::span<const std::uint8_t> da
 }
 
 Result<void> ZipOut::add_deflated(std::string_view name, const Deflated& entry) {
+  if (auto r = add_entry(name, entry.crc, entry.size, entry.compressed, 8); !r) return r;
+  Bytes& b = state_->buf;
+  for (const Bytes& block : entry.blocks) b.insert(b.end(), block.begin(), block.end());
+  return {};
+}
+
+Result<void> ZipOut::add_stored(std::string_view name, std::span<const std::uint8_t> data) {
+  if (auto r = add_entry(name, crc_of(data), data.size(), data.size(), 0); !r) return r;
+  state_->buf.insert(state_->buf.end(), data.begin(), data.end());
+  return {};
+}
+
+Result<void> ZipOut::add_entry(std::string_view name, std::uint32_t crc, std::uint64_t size,
+                               std::uint64_t compressed, std::uint16_t method) {
   if (name.size() > 0xFFFF) return fail(IoError::zip("entry name too long"));
   State& s = *state_;
-  State::Entry e{std::string(name), entry.crc, entry.compressed, entry.size, s.buf.size()};
+  State::Entry e{std::string(name), crc, compressed, size, s.buf.size(), method};
   const bool big = e.usize > kMax32 || e.csize > kMax32;
   Bytes& b = s.buf;
   put32(b, 0x04034b50);
   put16(b, big ? 45 : 20);
   put16(b, ascii_only(name) ? 0 : 0x0800);
-  put16(b, 8);
+  put16(b, e.method);
   put16(b, 0);
   put16(b, kDosDate);
   put32(b, e.crc);
@@ -146,7 +161,6 @@ Result<void> ZipOut::add_deflated(std::string_view name, const Deflated& entry) 
     put64(b, e.usize);
     put64(b, e.csize);
   }
-  for (const Bytes& block : entry.blocks) b.insert(b.end(), block.begin(), block.end());
   s.entries.push_back(std::move(e));
   return {};
 }
@@ -164,7 +178,7 @@ Result<Bytes> ZipOut::finish() && {
     put16(b, version);
     put16(b, version);
     put16(b, ascii_only(e.name) ? 0 : 0x0800);
-    put16(b, 8);
+    put16(b, e.method);
     put16(b, 0);
     put16(b, kDosDate);
     put32(b, e.crc);

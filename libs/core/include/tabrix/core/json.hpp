@@ -337,6 +337,8 @@ std::string json_missing_field(std::string_view name);
 std::string json_duplicate_field(std::string_view name);
 // "unknown variant `x`, expected one of `A`, `B`, `C`".
 std::string json_unknown_variant(std::string_view found, std::span<const std::string_view> names);
+// "unknown field `x`, expected `a` or `b`" (", there are no fields" for a record without any).
+std::string json_unknown_field(std::string_view found, std::span<const std::string_view> names);
 
 // --- Primitive readers -----------------------------------------------------------------
 // Each reads the next value; `expected` names the type in error texts the way every record
@@ -539,14 +541,28 @@ struct JsonFieldRef {
 // too few gives "invalid length {n}, expected struct {type_name} with {count} elements",
 // too many is refused by the input. Anything else: "invalid type: {}, expected struct
 // {type_name}".
+//
+// With `JsonUnknownKeys::Refuse` a key no field declares is an error ("unknown field `{}`,
+// expected {}"), for records whose readers must not let anything through unchecked (the
+// native document's manifest, stored conversations).
+enum class JsonUnknownKeys : std::uint8_t { Skip, Refuse };
 JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name,
-                                  std::span<const JsonFieldRef> fields);
+                                  std::span<const JsonFieldRef> fields,
+                                  JsonUnknownKeys unknown = JsonUnknownKeys::Skip);
 
 template <class... F>
 JsonResult<void> read_json_struct(JsonIn& in, std::string_view type_name, JsonField<F>... fields) {
   const JsonFieldRef refs[] = {
       JsonFieldRef{fields.name, JsonReadFn(fields.read), fields.optional}...};
   return read_json_struct(in, type_name, std::span<const JsonFieldRef>(refs));
+}
+template <class... F>
+JsonResult<void> read_json_struct_strict(JsonIn& in, std::string_view type_name,
+                                         JsonField<F>... fields) {
+  const JsonFieldRef refs[] = {
+      JsonFieldRef{fields.name, JsonReadFn(fields.read), fields.optional}...};
+  return read_json_struct(in, type_name, std::span<const JsonFieldRef>(refs),
+                          JsonUnknownKeys::Refuse);
 }
 
 // --- Entry points -----------------------------------------------------------------------

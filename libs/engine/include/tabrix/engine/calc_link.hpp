@@ -34,6 +34,10 @@ class CalcState {
   virtual void rebuild(const model::Workbook& wb) = 0;
   virtual void recalc_all(model::Workbook& wb) = 0;
   virtual void cells_changed(model::Workbook& wb, std::span<const ChangedCell> changed) = 0;
+  // Takes what a recalculation elsewhere left besides its dependency graph (circular cells,
+  // spill errors, the random state, counters), so a document recalculated away from the
+  // interface is admitted with a rebuilt graph and no second evaluation.
+  virtual void carry_from(const CalcState& other) = 0;
 };
 
 // A new, empty state.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "tabrix/core/addr.hpp"
 #include "tabrix/core/shared.hpp"
 #include "tabrix/engine/calc_link.hpp"
+#include "tabrix/engine/conversation.hpp"
+#include "tabrix/engine/file_kind.hpp"
 #include "tabrix/engine/history.hpp"
 #include "tabrix/engine/records.hpp"
 #include "tabrix/engine/selection.hpp"
@@ -26,23 +29,13 @@
 
 namespace tabrix::engine {
 
-// The AI conversation stored with a native document, compared by content.
-struct Conversation {
-  std::string template_state;
-  std::string draft;
-  std::vector<std::string> entries;
-
-  friend bool operator==(const Conversation&, const Conversation&) = default;
-};
+using io::qarnc::Conversation;
 
 // Macro state carried between runs; the macro subsystems give these their content.
 struct FormState {};
 struct RuntimeState {};
 struct PersistentObjects {};
 
-// The document formats told apart by a file name's extension (ASCII case ignored).
-enum class FileKind : std::uint8_t { Native, Xlsx, Xls, Xlsb, Ods, Csv, Tsv, Json, Html };
-std::optional<FileKind> file_kind_from_path(const std::filesystem::path& path);
 
 struct SaveSnapshot {
   std::optional<std::string> name;
@@ -89,6 +82,10 @@ struct DocState {
   static DocState with_calc(model::Workbook workbook, CalcHandle calc,
                             std::optional<std::filesystem::path> path, std::string title,
                             bool from_file);
+  // The same around a workbook already held by a handle (moved in, not copied).
+  static DocState with_calc(WorkbookRef workbook, CalcHandle calc,
+                            std::optional<std::filesystem::path> path, std::string title,
+                            bool from_file);
   // Recalculates every formula first.
   static DocState new_with_trust(model::Workbook workbook,
                                  std::optional<std::filesystem::path> path, std::string title,
@@ -102,8 +99,9 @@ struct DocState {
   void mark_saved();
   SaveSnapshot save_snapshot() const;
   void mark_snapshot_saved(const SaveSnapshot& snapshot);
-  // Refuses nothing yet: conversations are checked by the AI subsystem when it stores them.
-  void set_conversation(Conversation conversation);
+  // Validates first (the document is untouched on a refusal); an equal conversation
+  // changes nothing, a different one is installed and counted. Never an undo step.
+  std::expected<void, EngineError> set_conversation(Conversation conversation);
   // Writes view positions into the workbook without making a clean document dirty.
   void store_view(const std::vector<std::pair<std::size_t, core::CellRef>>& top_left);
 

@@ -31,6 +31,7 @@
 #include "tabrix/engine/doc_state.hpp"
 #include "tabrix/engine/error.hpp"
 #include "tabrix/engine/history.hpp"
+#include "tabrix/engine/io_prepared.hpp"
 #include "tabrix/engine/prefs.hpp"
 #include "tabrix/engine/record.hpp"
 #include "tabrix/engine/records.hpp"
@@ -64,10 +65,7 @@ struct UiRequest {
 using TextMeasurer = std::function<float(std::string_view, const model::Font&, bool)>;
 
 // A workbook a background open prepared, waiting to be admitted by "file.open".
-struct PreparedOpen {
-  WorkbookRef workbook;
-  std::string name;
-};
+using io::prepared::PreparedOpen;
 
 // How a command names the window it acts on.
 struct Target {

@@ -143,9 +143,14 @@ class ZipOut {
   Result<void> add_deflated(std::string_view name, const Deflated& entry);
   // Room for this many archive bytes, so a package of known size is laid out in one buffer.
   void reserve(std::size_t bytes);
+  // Not compressed: for data that is compressed already, such as pictures.
+  Result<void> add_stored(std::string_view name, std::span<const std::uint8_t> data);
   Result<Bytes> finish() &&;
 
  private:
+  // The local header of an entry whose data follows it.
+  Result<void> add_entry(std::string_view name, std::uint32_t crc, std::uint64_t size,
+                         std::uint64_t compressed, std::uint16_t method);
   struct State;
   std::unique_ptr<State> state_;
 };
