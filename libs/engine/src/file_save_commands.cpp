@@ -42,8 +42,8 @@ bool valid_password(std::string_view text) {
 
 bool is_white(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim(std::string_view s) {
@@ -106,8 +106,8 @@ Result export_as(Session& session, const Json& params, std::string_view ext) {
   if (!path.ends_with(fmt::format(".{}", ext))) path += fmt::format(".{}", ext);
   std::expected<io::Bytes, EngineError> bytes;
   if (ext == "csv" && bool_param(params, "values") == true)
-    bytes = std::unexpected(EngineError::message(
-        "Exporting raw values as delimited text is not supported yet."));
+    bytes = std::unexpected(
+        EngineError::message("Exporting raw values as delimited text is not supported yet."));
   else
     bytes = io::save_bytes(copy, path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
@@ -122,11 +122,11 @@ std::expected<std::optional<FilePassword>, EngineError> requested_password(
   if (!params.is_object()) return current;
   const auto it = params.find("password");
   if (it == params.end()) return current;
-  if (!it->is_string())
-    return std::unexpected(bad("file.encryption", "password must be a string"));
+  if (!it->is_string()) return std::unexpected(bad("file.encryption", "password must be a string"));
   const std::string& text = it->get_ref<const std::string&>();
   if (text.empty()) return std::nullopt;
-  if (!valid_password(text)) return std::unexpected(bad("file.encryption", std::string(kPasswordLength)));
+  if (!valid_password(text))
+    return std::unexpected(bad("file.encryption", std::string(kPasswordLength)));
   return FilePassword::make(text);
 }
 
@@ -199,7 +199,8 @@ Result save_bytes(Session& session, const Json& params) {
   const std::string format(str_param(params, "format").value_or("xlsx"));
   const DocState* d = session.active_doc();
   if (!d) return std::unexpected(EngineError::no_workbook());
-  const auto stem = path_text::file_stem(d->display_title());
+  const std::string title = d->display_title();
+  const auto stem = path_text::file_stem(title);
   const std::string name = fmt::format(
       "{}.{}", stem && core::utf8_valid(*stem) ? std::string(*stem) : std::string("Book"), format);
   auto password = requested_password(d->password, params);
@@ -244,7 +245,8 @@ Result encryption(Session& session, const Json& params) {
     if (!p.is_string()) return std::unexpected(bad(kId, "password must be a string"));
     const std::string& text = p.get_ref<const std::string&>();
     if (!valid_password(text)) return std::unexpected(bad(kId, std::string(kPasswordLength)));
-    if (auto c = params.find("confirmPassword"); c != params.end() && !(c->is_string() && *c == text))
+    if (auto c = params.find("confirmPassword");
+        c != params.end() && !(c->is_string() && *c == text))
       return std::unexpected(bad(kId, "the passwords do not match"));
     doc.password = FilePassword::make(text);
     doc.modified = true;
@@ -265,8 +267,8 @@ Result rename(Session& session, const Json& params) {
     i += c.length;
   }
   if (!ok)
-    return std::unexpected(bad(
-        kId, "Enter a valid document name (up to 200 characters, without path separators)."));
+    return std::unexpected(
+        bad(kId, "Enter a valid document name (up to 200 characters, without path separators)."));
   auto doc_ptr = session.doc_mut();
   if (!doc_ptr) return std::unexpected(std::move(doc_ptr.error()));
   DocState& doc = **doc_ptr;
