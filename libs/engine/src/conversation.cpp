@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace tabrix::engine::ai {
 namespace {
@@ -51,11 +51,12 @@ core::JsonResult<void> json_read(core::JsonIn& in, Operation& out) {
     out.params = std::move(text);
     return {};
   };
-  return core::read_json_struct_strict(
-      in, "Operation", core::json_field("id", out.id), core::json_optional_field("title", out.title),
-      core::json_optional_field("section", out.section), core::json_field("command", out.command),
-      core::json_field_with("params", params),
-      core::json_optional_field("depends_on", out.depends_on));
+  return core::read_json_struct_strict(in, "Operation", core::json_field("id", out.id),
+                                       core::json_optional_field("title", out.title),
+                                       core::json_optional_field("section", out.section),
+                                       core::json_field("command", out.command),
+                                       core::json_field_with("params", params),
+                                       core::json_optional_field("depends_on", out.depends_on));
 }
 
 core::JsonResult<void> json_read(core::JsonIn& in, Plan& out) {

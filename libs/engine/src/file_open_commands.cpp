@@ -30,7 +30,8 @@ std::string text_or(std::optional<std::string_view> text, std::string_view fallb
 // or reached through a link).
 bool same_file(const std::string& a, const std::string& b) {
   if (a == b) return true;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -128,7 +129,8 @@ Result open(Session& session, const Json& params) {
   if (session.prepared_open) {
     PreparedOpen prepared = std::move(*session.prepared_open);
     session.prepared_open.reset();
-    const std::string name(str_param(params, "name").value_or(str_param(params, "path").value_or("Book.xlsx")));
+    const std::string name(
+        str_param(params, "name").value_or(str_param(params, "path").value_or("Book.xlsx")));
     return admit_open(session, params, name, std::move(prepared), true);
   }
   if (auto text = str_param(params, "base64")) {
@@ -194,8 +196,7 @@ Result open_loaded(Session& session, const Json& params, std::string_view name,
 Result admit_open(Session& session, const Json& params, std::string_view name,
                   PreparedOpen prepared, bool in_background) {
   const std::optional<FileKind> kind = file_kind_from_path(name);
-  const bool native_title =
-      prepared.conversation && prepared.imported && kind == FileKind::Native;
+  const bool native_title = prepared.conversation && prepared.imported && kind == FileKind::Native;
   const auto path_param = str_param(params, "path");
   model::Workbook& wb = prepared.workbook.make_mut();
   if (path_param) {
@@ -252,7 +253,8 @@ Result admit_open(Session& session, const Json& params, std::string_view name,
       if (i) text += "\n\n";
       text += shown[i];
     }
-    if (shown.size() > 5) text += fmt::format("\n\n{} additional import warnings.", shown.size() - 5);
+    if (shown.size() > 5)
+      text += fmt::format("\n\n{} additional import warnings.", shown.size() - 5);
     session.ui_requests.push_back(UiRequest{"notice", std::nullopt, Json{{"text", text}}});
   }
   const DocState* active = session.active_doc();

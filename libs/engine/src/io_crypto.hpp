@@ -15,8 +15,7 @@ inline std::expected<void, DecryptError> check_encryption(std::span<const std::u
   return std::unexpected(DecryptError{DecryptError::Kind::Unsupported, "password"});
 }
 
-inline std::expected<Bytes, DecryptError> decrypt(std::span<const std::uint8_t>,
-                                                  std::string_view) {
+inline std::expected<Bytes, DecryptError> decrypt(std::span<const std::uint8_t>, std::string_view) {
   return std::unexpected(DecryptError{DecryptError::Kind::Unsupported, "password"});
 }
 

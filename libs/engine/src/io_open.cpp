@@ -79,9 +79,8 @@ IoResult<Opened> open_json(std::string_view path, std::span<const std::uint8_t> 
   if (r->workbook.sheets.empty()) return out;  // a new workbook, none of the file's settings
   out.workbook = std::move(r->workbook);
   if (r->dropped_cells > 0)
-    out.warnings.push_back(
-        fmt::format("{}: {} cells outside the 1,048,576 × 16,384 grid were dropped", path,
-                    r->dropped_cells));
+    out.warnings.push_back(fmt::format(
+        "{}: {} cells outside the 1,048,576 × 16,384 grid were dropped", path, r->dropped_cells));
   return out;
 }
 
@@ -125,9 +124,9 @@ std::string os_error_text(int os_error) {
 
 IoResult<void> validate_file_extension(std::string_view path) {
   if (auto ext = path_text::extension(path); ext && core::ascii_iequals(*ext, "pvjson"))
-    return std::unexpected(msg(
-        "The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet "
-        "format."));
+    return std::unexpected(
+        msg("The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet "
+            "format."));
   return {};
 }
 
@@ -193,13 +192,14 @@ void rename_first_sheet(std::vector<core::Shared<model::Sheet>>& sheets, std::st
   sheets[0].make_mut().name = std::move(name);
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> image_size(
-    std::span<const std::uint8_t> b) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> image_size(std::span<const std::uint8_t> b) {
   auto be32 = [&](std::size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
            (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
   };
-  auto be16 = [&](std::size_t at) { return (std::uint32_t{b[at]} << 8) | std::uint32_t{b[at + 1]}; };
+  auto be16 = [&](std::size_t at) {
+    return (std::uint32_t{b[at]} << 8) | std::uint32_t{b[at + 1]};
+  };
   // JPEG XR is measured by decoding it whole, which needs the picture decoder; without it
   // such a picture has no known size.
   if (b.size() >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
@@ -225,9 +225,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> image_size(
 // --- Opening ----------------------------------------------------------------------------------
 
 IoResult<Bytes> read_file(std::string_view path) {
-  if (t_sandbox > 0) return std::unexpected(msg(fmt::format("{}: scripts can't read or write files", path)));
+  if (t_sandbox > 0)
+    return std::unexpected(msg(fmt::format("{}: scripts can't read or write files", path)));
   const std::string p(path);
-  auto failed = [&](int e) { return std::unexpected(msg(fmt::format("{}: {}", path, os_error_text(e)))); };
+  auto failed = [&](int e) {
+    return std::unexpected(msg(fmt::format("{}: {}", path, os_error_text(e))));
+  };
   // Non-blocking, so that naming a pipe or a device cannot hang the open itself; the type
   // and size are known before anything is allocated.
   Fd fd{::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -263,8 +266,8 @@ IoResult<Bytes> read_file(std::string_view path) {
 const PackageReader& package_reader() {
   static const PackageReader reader =
       [](std::span<const std::uint8_t> bytes) -> std::expected<Opened, xlsx::IoError> {
-    auto r = xlsx::read_xlsx(bytes, [](std::string_view name) { return calc::special::is_known_function(name); },
-                             false);
+    auto r = xlsx::read_xlsx(
+        bytes, [](std::string_view name) { return calc::special::is_known_function(name); }, false);
     if (!r) return std::unexpected(std::move(r.error()));
     return Opened{std::move(r->workbook), r->report.warnings()};
   };

@@ -1,12 +1,13 @@
 // The native package's records, digests and names, and the presence pass over a stream's
 // header.
+#include "tabrix/engine/io_qarnc.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "tabrix/core/crypto.hpp"
-#include "tabrix/engine/io_qarnc.hpp"
 
 namespace tabrix::engine::io::qarnc {
 
@@ -45,8 +46,7 @@ bool is_asset_name(std::string_view name) {
   if (rest.find('.') != 64) return false;
   for (std::size_t i = 0; i < 64; ++i) {
     const char c = rest[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-      return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   }
   const std::string_view ext = rest.substr(65);
   return ext == "png" || ext == "jpg" || ext == "svg" || ext == "gif" || ext == "bin" ||
@@ -151,8 +151,7 @@ JsonResult<void> json_read(JsonIn& in, Manifest& out) {
       in, "Manifest", core::json_field("format", out.format),
       core::json_field("version", out.version), core::json_field("mode", out.mode),
       core::json_field("saved_at", out.saved_at), core::json_field("document", out.document),
-      core::json_field("conversations", out.conversations),
-      core::json_field("images", out.images));
+      core::json_field("conversations", out.conversations), core::json_field("images", out.images));
 }
 
 // --- Presence pass -----------------------------------------------------------------------------
@@ -215,7 +214,8 @@ JsonResult<void> read_header(JsonIn& in, HeaderPresence& out) {
         return {};
       });
     };
-    return core::read_json_struct(in, "NativeStylesPresence", core::json_field_with("styles", list));
+    return core::read_json_struct(in, "NativeStylesPresence",
+                                  core::json_field_with("styles", list));
   };
   auto sheets = [&out](JsonIn& in) {
     return core::read_json_list(in, [&out](JsonIn& in) -> JsonResult<void> {
@@ -250,8 +250,7 @@ JsonResult<void> read_header(JsonIn& in, HeaderPresence& out) {
       for (; taken < 4; ++taken) {
         auto more = in.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more)
-          return std::unexpected(core::json_invalid_length(taken, "a tuple of size 4"));
+        if (!*more) return std::unexpected(core::json_invalid_length(taken, "a tuple of size 4"));
         JsonResult<void> r;
         if (taken == 0)
           r = core::json_read(in, a);
@@ -289,22 +288,23 @@ std::expected<NativeFieldPresence, EngineError> native_field_presence(std::strin
   }
   if (line.empty()) return std::unexpected(invalid("Missing native header"));
   HeaderPresence header;
-  if (auto r = core::read_json_text(line, [&header](JsonIn& in) { return read_header(in, header); });
+  if (auto r =
+          core::read_json_text(line, [&header](JsonIn& in) { return read_header(in, header); });
       !r)
     return std::unexpected(invalid(r.error()));
   NativeFieldPresence out;
-  out.legacy_fonts = !header.styles.empty() &&
-                     std::all_of(header.styles.begin(), header.styles.end(),
-                                 [](const Tri& t) { return !t.has_value(); });
+  out.legacy_fonts =
+      !header.styles.empty() && std::all_of(header.styles.begin(), header.styles.end(),
+                                            [](const Tri& t) { return !t.has_value(); });
   if (!out.legacy_fonts) return out;
   for (std::size_t s = 0; s < header.sheets.size(); ++s)
     for (std::size_t p = 0; p < header.sheets[s].size(); ++p) {
       const PivotPresence& pivot = header.sheets[s][p];
       const bool formats_absent = std::all_of(pivot.formats.begin(), pivot.formats.end(),
                                               [](const Tri& t) { return !t.has_value(); });
-      const bool keyed = std::find(header.dxf_keys.begin(), header.dxf_keys.end(),
-                                   std::pair<std::uint64_t, std::uint64_t>{s, p}) !=
-                         header.dxf_keys.end();
+      const bool keyed =
+          std::find(header.dxf_keys.begin(), header.dxf_keys.end(),
+                    std::pair<std::uint64_t, std::uint64_t>{s, p}) != header.dxf_keys.end();
       if (formats_absent && !pivot.show_details && !keyed) out.pivots.emplace_back(s, pivot.id);
     }
   return out;

@@ -97,7 +97,8 @@ std::expected<Kept, EngineError> read_entries(std::span<const std::uint8_t> byte
     for (;;) {
       if (got == out.size()) {
         if (out.size() >= limit) break;
-        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, out.size() * 2 + 65536)));
+        out.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(limit, out.size() * 2 + 65536)));
       }
       const zip_int64_t r = zip_fread(f.get(), out.data() + got, out.size() - got);
       if (r < 0) return refuse(zip_text(zip_file_get_error(f.get())));
@@ -118,9 +119,9 @@ std::string_view text_of(const model::SharedBytes& b) {
 
 }  // namespace
 
-std::expected<Document, EngineError> read_password_input(std::string_view name,
-                                                         std::span<const std::uint8_t> bytes,
-                                                         const std::optional<std::string>& password) {
+std::expected<Document, EngineError> read_password_input(
+    std::string_view name, std::span<const std::uint8_t> bytes,
+    const std::optional<std::string>& password) {
   using S = xlsx::SniffedFormat;
   const S content = xlsx::sniff(bytes);
   // Every compound file may be the encrypted wrapper of a package.

@@ -64,7 +64,9 @@ std::expected<Bytes, EngineError> write_snapshot(const model::Workbook& wb, cons
 
   Bounded stream(kMaxFile - distinct);
   auto sent = model::transfer::send(
-      copy, [&stream](std::string_view b) -> std::expected<void, std::string> { return stream.write(b); });
+      copy, [&stream](std::string_view b) -> std::expected<void, std::string> {
+        return stream.write(b);
+      });
   if (!sent) return std::unexpected(invalid(sent.error()));
   auto conversation = conversation_text(c);
   if (!conversation) return std::unexpected(invalid(conversation.error()));
@@ -72,8 +74,7 @@ std::expected<Bytes, EngineError> write_snapshot(const model::Workbook& wb, cons
   Manifest m;
   m.saved_at = now_rfc3339();
   m.document = Part{"document.ndjson", stream.bytes().size(), hash(bytes_of(stream.bytes()))};
-  m.conversations =
-      Part{"conversations.json", conversation->size(), hash(bytes_of(*conversation))};
+  m.conversations = Part{"conversations.json", conversation->size(), hash(bytes_of(*conversation))};
   m.images = std::move(refs);
   std::string manifest;
   core::JsonWriter w(manifest);

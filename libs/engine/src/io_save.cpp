@@ -45,7 +45,8 @@ IoResult<Bytes> json_bytes(const model::Workbook& wb) {
   out.reserve(128);
   core::JsonWriter w(
       [&out](std::string_view chunk) -> core::JsonResult<void> {
-        if (out.size() + chunk.size() > kMaxFileBytes) return std::unexpected(std::string(kTooLargeFile));
+        if (out.size() + chunk.size() > kMaxFileBytes)
+          return std::unexpected(std::string(kTooLargeFile));
         out.insert(out.end(), chunk.begin(), chunk.end());
         return {};
       },
@@ -116,7 +117,8 @@ int write_all(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -168,9 +170,9 @@ IoResult<Bytes> save_bytes_as(const model::Workbook& wb, std::string_view path, 
     case FileKind::Xlsb:
       return std::unexpected(msg(not_yet_saved("a binary workbook (.xlsb)")));
     case FileKind::Ods:
-      return std::unexpected(msg(
-          "ODS is supported for data import only. Save as .xlsx or another supported export "
-          "format."));
+      return std::unexpected(
+          msg("ODS is supported for data import only. Save as .xlsx or another supported export "
+              "format."));
     case FileKind::Csv:
     case FileKind::Tsv:
       // An active sheet past the last one has nothing to write: saying so beats an empty file.
@@ -186,7 +188,8 @@ IoResult<Bytes> save_bytes_as(const model::Workbook& wb, std::string_view path, 
 
 EngineError save_error(std::string_view path, int os_error) {
   const std::string detail = fmt::format(
-      "{}: {}", path, os_error < 0 ? std::string("failed to write whole buffer") : os_error_text(os_error));
+      "{}: {}", path,
+      os_error < 0 ? std::string("failed to write whole buffer") : os_error_text(os_error));
   if (os_error == EACCES || os_error == EPERM)
     return msg(
         "The file could not be replaced. Close it in Excel or another app, check write "

@@ -321,10 +321,7 @@ const Sample kSamples[] = {
       {"Total", "=SUM(B2:B3)", "=SUM(C2:C3)"}}},
     {"grades",
      "Grades",
-     {{"Student", "Score"},
-      {"Ana", "91"},
-      {"Ben", "78"},
-      {"Average", "=AVERAGE(B2:B3)"}}},
+     {{"Student", "Score"}, {"Ana", "91"}, {"Ben", "78"}, {"Average", "=AVERAGE(B2:B3)"}}},
 };
 
 const Sample* find(std::string_view name) {

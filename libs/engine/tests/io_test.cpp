@@ -95,7 +95,7 @@ TEST(FileNames, FirstSheetIsNamedAfterAnImportedFile) {
       {"'quoted'.csv", "quoted"},
       {"History.csv", "Sheet9"},  // the reserved name leaves the reader's name
       {"''.csv", "Sheet9"},
-      {"/x/", "x"},  // trailing separators are passed over
+      {"/x/", "x"},     // trailing separators are passed over
       {"/", "Sheet9"},  // no last component: "Sheet1", taken
       {"abcdefghijklmnopqrstuvwxyz0123456789ABCD.csv", "abcdefghijklmnopqrstuvwxyz01234"},
       {"d\xC3\xA9j\xC3\xA0.csv", "d\xC3\xA9j\xC3\xA0"},
@@ -154,7 +154,8 @@ TEST(ReadFile, OnlyRegularFilesWithinTheLimits) {
     SandboxScope script;
     auto sandboxed = read_file(dir / "a.csv");
     ASSERT_FALSE(sandboxed);
-    EXPECT_EQ(error_text(sandboxed.error()), (dir / "a.csv") + ": scripts can't read or write files");
+    EXPECT_EQ(error_text(sandboxed.error()),
+              (dir / "a.csv") + ": scripts can't read or write files");
     auto write = write_file(dir / "b.json", bytes_of("{}"));
     ASSERT_FALSE(write);
     EXPECT_FALSE(std::filesystem::exists(dir / "b.json"));
@@ -183,14 +184,23 @@ TEST(OpenBytes, ContentDecidesBeforeTheName) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"data.json", &zip, "We can't open 'data.json': the file is not a valid spreadsheet: no workbook part"},
-      {"data.csv", &zip, "We can't open 'data.csv': the file is not a valid spreadsheet: no workbook part"},
-      {"book.xlsx", &text, "We can't open 'book.xlsx': delimited text (.csv, .tsv, .txt) is not supported yet."},
-      {"old.xls", &text, "We can't open 'old.xls': delimited text (.csv, .tsv, .txt) is not supported yet."},
-      {"b.xlsb", &text, "We can't import 'b.xlsb': binary workbooks (.xlsb) are not supported yet."},
-      {"s.ods", &text, "We can't import 's.ods': OpenDocument spreadsheets (.ods) are not supported yet."},
-      {"old.xls", &compound, "We can't open 'old.xls': legacy binary workbooks (.xls) and password-protected files are not supported yet."},
-      {"x.pvjson", &zip, "The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet format."},
+      {"data.json", &zip,
+       "We can't open 'data.json': the file is not a valid spreadsheet: no workbook part"},
+      {"data.csv", &zip,
+       "We can't open 'data.csv': the file is not a valid spreadsheet: no workbook part"},
+      {"book.xlsx", &text,
+       "We can't open 'book.xlsx': delimited text (.csv, .tsv, .txt) is not supported yet."},
+      {"old.xls", &text,
+       "We can't open 'old.xls': delimited text (.csv, .tsv, .txt) is not supported yet."},
+      {"b.xlsb", &text,
+       "We can't import 'b.xlsb': binary workbooks (.xlsb) are not supported yet."},
+      {"s.ods", &text,
+       "We can't import 's.ods': OpenDocument spreadsheets (.ods) are not supported yet."},
+      {"old.xls", &compound,
+       "We can't open 'old.xls': legacy binary workbooks (.xls) and password-protected files are "
+       "not supported yet."},
+      {"x.pvjson", &zip,
+       "The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet format."},
       {"j.json", &text, "not a QARN DORU JSON workbook: expected value at line 1 column 1"},
   };
   for (const Case& c : cases) {
@@ -232,9 +242,10 @@ TEST(OpenBytes, OversizedPartsNameThePartTheSizeAndAHint) {
 
 TEST(OpenBytes, AWorkbookPackageOpensAndItsRowsAreFitted) {
   xlsx::test::Book book;
-  book.sheets = {{"Data", xlsx::test::worksheet(
-                              R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>A1*21</f></c></row>)"
-                              R"(<row r="3" ht="22.5" customHeight="0"><c r="A3"><v>1</v></c></row>)")}};
+  book.sheets = {
+      {"Data", xlsx::test::worksheet(
+                   R"(<row r="1"><c r="A1"><v>2</v></c><c r="B1"><f>A1*21</f></c></row>)"
+                   R"(<row r="3" ht="22.5" customHeight="0"><c r="A3"><v>1</v></c></row>)")}};
   auto r = open_bytes_using("k.xlsx", book.zip(), std::nullopt, false, package_reader());
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(r->workbook.sheets.size(), 1u);
@@ -303,10 +314,15 @@ TEST(SaveBytes, RefusalsComeBeforeAnyWriter) {
     std::string_view text;
   };
   const Case cases[] = {
-      {"a.ods", "ODS is supported for data import only. Save as .xlsx or another supported export format."},
-      {"a.XLT", "Legacy XLT template export is not supported. Save the template as .xltx or .xltm."},
-      {"dir/noext", "noext: unknown file format. Save as .qarnc, .xlsx, .xlsm, .xltx, .xltm, .xls, .xlsb, .csv, .tsv, .json or .html."},
-      {"a.pvjson", "The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet format."},
+      {"a.ods",
+       "ODS is supported for data import only. Save as .xlsx or another supported export format."},
+      {"a.XLT",
+       "Legacy XLT template export is not supported. Save the template as .xltx or .xltm."},
+      {"dir/noext",
+       "noext: unknown file format. Save as .qarnc, .xlsx, .xlsm, .xltx, .xltm, .xls, .xlsb, .csv, "
+       ".tsv, .json or .html."},
+      {"a.pvjson",
+       "The .pvjson file format is not supported. Use .qarnc or a supported spreadsheet format."},
   };
   for (const Case& c : cases) {
     auto r = save_bytes(wb, c.path);

@@ -155,7 +155,8 @@ TEST(RenameFile, NeverReplacesAnotherFile) {
   EXPECT_EQ(get_file(dir / "c.json"), "A");
   auto missing = rename_file(dir / "zz.json", dir / "d.json");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text(), "Could not rename document: No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text(),
+            "Could not rename document: No such file or directory (os error 2)");
 }
 
 }  // namespace

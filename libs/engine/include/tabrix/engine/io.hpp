@@ -133,8 +133,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 std::optional<Bytes> base64_decode(std::string_view text);
 
 // The spreadsheet-package writer: the package library's, once it has one.
-using XlsxWriter = std::function<std::expected<Bytes, xlsx::IoError>(
-    const model::Workbook& wb, std::string_view path)>;
+using XlsxWriter = std::function<std::expected<Bytes, xlsx::IoError>(const model::Workbook& wb,
+                                                                     std::string_view path)>;
 // Replaces the writer; returns the previous one. Tests install doubles here.
 XlsxWriter set_xlsx_writer(XlsxWriter writer);
 

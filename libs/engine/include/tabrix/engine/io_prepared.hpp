@@ -24,7 +24,7 @@ struct PreparedOpen {
   WorkbookRef workbook;               // read and fully recalculated; held by this only
   std::vector<std::string> warnings;  // empty for a native document
   std::optional<qarnc::Conversation> conversation;  // a native document's stored conversation
-  CalcHandle calc;  // the recalculation state; its graph is rebuilt at admission
+  CalcHandle calc;         // the recalculation state; its graph is rebuilt at admission
   bool imported = false;   // legacy, binary or OpenDocument by kind or content
   bool decrypted = false;  // the bytes were an encrypted package
   bool ooxml = false;      // the bytes were a spreadsheet package or an encrypted package

@@ -101,9 +101,9 @@ struct Document {
 };
 
 // The encrypted wrapper first (with the password), then the package.
-std::expected<Document, EngineError> read_password_input(std::string_view name,
-                                                         std::span<const std::uint8_t> bytes,
-                                                         const std::optional<std::string>& password);
+std::expected<Document, EngineError> read_password_input(
+    std::string_view name, std::span<const std::uint8_t> bytes,
+    const std::optional<std::string>& password);
 std::expected<Document, EngineError> read_inner(std::span<const std::uint8_t> bytes);
 
 // What the header of a stream says about its styles and pivots, for the migrations of
