@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
@@ -15,20 +14,13 @@
 #include "tabrix/model/base64.hpp"
 #include "tabrix/model/sheet.hpp"
 #include "tabrix/model/workbook_json.hpp"
+#include "tabrix/xlsx/write.hpp"
 
 namespace tabrix::engine::io {
 namespace {
 
 EngineError msg(std::string text) {
   return EngineError::message(std::move(text));
-}
-
-std::mutex g_writer_mutex;
-XlsxWriter g_xlsx_writer;
-
-XlsxWriter current_xlsx_writer() {
-  std::lock_guard lock(g_writer_mutex);
-  return g_xlsx_writer;
 }
 
 std::string not_yet_saved(std::string_view what) {
@@ -129,11 +121,6 @@ EngineError rename_error(int e) {
 
 }  // namespace
 
-XlsxWriter set_xlsx_writer(XlsxWriter writer) {
-  std::lock_guard lock(g_writer_mutex);
-  return std::exchange(g_xlsx_writer, std::move(writer));
-}
-
 IoResult<Bytes> save_bytes(const model::Workbook& wb, std::string_view path) {
   if (auto v = validate_file_extension(path); !v) return std::unexpected(std::move(v.error()));
   auto kind = file_kind_from_path(path);
@@ -154,9 +141,10 @@ IoResult<Bytes> save_bytes_as(const model::Workbook& wb, std::string_view path, 
     case FileKind::Native:
       return qarnc::write(wb, qarnc::Conversation{});
     case FileKind::Xlsx: {
-      XlsxWriter writer = current_xlsx_writer();
-      if (!writer) return std::unexpected(msg(not_yet_saved("a spreadsheet package (.xlsx)")));
-      auto r = writer(wb, path);
+      const auto name = path_text::file_name(path);
+      auto r = xlsx::write::write_xlsx_named(
+          wb, xlsx::xlsx_kind_from_path(path),
+          name && core::utf8_valid(*name) ? std::optional<std::string_view>(*name) : std::nullopt);
       if (!r) return std::unexpected(msg(r.error().display()));
       return std::move(*r);
     }

@@ -136,10 +136,7 @@ TEST_F(FileCommands, SaveRoutesByKindAndAdoptsOnlyWholeWorkbookFiles) {
             "instead.");
   EXPECT_EQ(fail("file.save", Json{{"path", dir / "d.PDF"}}),
             "Exporting to PDF is not supported yet.");
-  EXPECT_EQ(fail("file.save", Json{{"path", dir / "d.xlsx"}}),
-            "Saving as a spreadsheet package (.xlsx) is not supported yet. Save as .qarnc or .json "
-            "instead.");
-  EXPECT_FALSE(std::filesystem::exists(dir / "d.xlsx")) << "no file for a refused save";
+  EXPECT_FALSE(std::filesystem::exists(dir / "d.csv")) << "no file for a refused save";
   EXPECT_EQ(doc().path, std::filesystem::path(dir / "d.json"));
   EXPECT_TRUE(doc().is_dirty());
   ok("file.save", Json::object());
@@ -148,6 +145,32 @@ TEST_F(FileCommands, SaveRoutesByKindAndAdoptsOnlyWholeWorkbookFiles) {
       fail("file.saveAs", Json{{"path", dir / "d.ods"}}),
       "ODS is supported for data import only. Save as .xlsx or another supported export format.");
   EXPECT_EQ(ok("file.saveAs", Json::object()), Json()) << "Save As always asks";
+}
+
+// Save As .xlsm makes the package the document's file, and it opens back calculated.
+TEST_F(FileCommands, XlsxSaveAsRoundTrips) {
+  ok("file.new", Json::object());
+  set("A1", "6");
+  set("B1", "=A1*7");
+  set("A2", "text");
+  const std::string path = dir / "r.xlsm";
+  const Json r = ok("file.saveAs", Json{{"path", path}});
+  EXPECT_EQ(r["path"], path);
+  EXPECT_EQ(r["warnings"], Json::array());
+  EXPECT_EQ(doc().path, std::filesystem::path(path));
+  EXPECT_FALSE(doc().is_dirty());
+  EXPECT_EQ(doc().display_title(), "r.xlsm");
+
+  Session other;
+  auto opened = other.execute_input("file.open", Json{{"path", path}});
+  ASSERT_TRUE(opened) << opened.error().text();
+  const model::Sheet& sheet = *other.docs[other.active].workbook->sheets[0];
+  EXPECT_EQ(sheet.value(0, 1), core::Value::number(42));
+  EXPECT_EQ(sheet.value(1, 0), core::Value::text("text"));
+  auto edited = other.execute_input("cell.set", Json{{"cell", "A1"}, {"input", "2"}});
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(other.docs[other.active].workbook->sheets[0]->value(0, 1), core::Value::number(14))
+      << "the formula came back as a formula";
 }
 
 TEST_F(FileCommands, PasswordsAreCheckedInUtf16Units) {

@@ -132,12 +132,6 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // Tolerant of white space, padding and a "data:" URL prefix; none for any other character.
 std::optional<Bytes> base64_decode(std::string_view text);
 
-// The spreadsheet-package writer: the package library's, once it has one.
-using XlsxWriter = std::function<std::expected<Bytes, xlsx::IoError>(const model::Workbook& wb,
-                                                                     std::string_view path)>;
-// Replaces the writer; returns the previous one. Tests install doubles here.
-XlsxWriter set_xlsx_writer(XlsxWriter writer);
-
 // The system's text for an error number, "No such file or directory (os error 2)".
 std::string os_error_text(int os_error);
 
