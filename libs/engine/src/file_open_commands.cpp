@@ -63,8 +63,8 @@ Result new_workbook(Session& session, const Json& params) {
   if (auto name = str_param(params, "sample")) {
     auto wb = sample::build(*name);
     if (!wb) return std::unexpected(bad("file.new", fmt::format("unknown sample `{}`", *name)));
-    index = session.add_document(
-        DocState::new_with_trust(std::move(*wb), std::nullopt, sample::title(*name), false));
+    index = session.add_document(DocState::new_with_trust(
+        std::move(*wb), std::nullopt, std::string(sample::title(*name)), false));
   } else {
     index = session.new_workbook();
   }

@@ -1,6 +1,5 @@
 #include "tabrix/engine/sample.hpp"
 
-<<<<<<< HEAD
 #include <fmt/format.h>
 
 #include <atomic>
@@ -10,16 +9,10 @@
 
 #include "tabrix/engine/session.hpp"
 #include "tabrix/model/sheet.hpp"
-=======
-#include <nlohmann/json.hpp>
-
-#include "tabrix/engine/session.hpp"
->>>>>>> 0421b97 (Document files: file kinds by our own path rules, reading files by type and size first, opening by content before name, the JSON workbook form, atomic writes through an unnamed file and a .pvtmp link, no-replace renames, the native package reader and writer, the stored conversation, background preparation and the file commands)
 
 namespace tabrix::engine::sample {
 namespace {
 
-<<<<<<< HEAD
 using Json = nlohmann::json;
 
 std::atomic<WarnSink> g_sink{nullptr};
@@ -297,64 +290,6 @@ std::optional<model::Workbook> build(std::string_view name) {
   out.active_sheet = 0;
   if (!out.sheets.empty()) out.sheets[0].make_mut().view_active = core::CellRef{0, 0};
   return out;
-=======
-struct Sample {
-  std::string_view name;
-  std::string_view title;
-  // Rows of typed input from A1.
-  std::initializer_list<std::initializer_list<std::string_view>> rows;
-};
-
-const Sample kSamples[] = {
-    {"budget",
-     "Budget",
-     {{"Item", "Planned", "Actual"},
-      {"Rent", "1200", "1200"},
-      {"Food", "450", "512"},
-      {"Transport", "120", "98"},
-      {"Total", "=SUM(B2:B4)", "=SUM(C2:C4)"}}},
-    {"sales",
-     "Sales",
-     {{"Region", "Q1", "Q2"},
-      {"North", "14000", "15500"},
-      {"South", "9800", "11200"},
-      {"Total", "=SUM(B2:B3)", "=SUM(C2:C3)"}}},
-    {"grades",
-     "Grades",
-     {{"Student", "Score"}, {"Ana", "91"}, {"Ben", "78"}, {"Average", "=AVERAGE(B2:B3)"}}},
-};
-
-const Sample* find(std::string_view name) {
-  for (const Sample& s : kSamples)
-    if (s.name == name) return &s;
-  return nullptr;
-}
-
-}  // namespace
-
-std::optional<model::Workbook> build(std::string_view name) {
-  const Sample* s = find(name);
-  if (!s) return std::nullopt;
-  Session scratch;
-  scratch.new_workbook();
-  std::uint32_t r = 0;
-  for (const auto& row : s->rows) {
-    std::uint32_t c = 0;
-    for (std::string_view input : row) {
-      const std::string cell = core::CellRef{r, c}.a1();
-      if (!scratch.execute_input("cell.set", nlohmann::json{{"cell", cell}, {"input", input}}))
-        return std::nullopt;
-      ++c;
-    }
-    ++r;
-  }
-  return scratch.docs[scratch.active].workbook->clone();
-}
-
-std::string title(std::string_view name) {
-  const Sample* s = find(name);
-  return s ? std::string(s->title) : std::string(name);
->>>>>>> 0421b97 (Document files: file kinds by our own path rules, reading files by type and size first, opening by content before name, the JSON workbook form, atomic writes through an unnamed file and a .pvtmp link, no-replace renames, the native package reader and writer, the stored conversation, background preparation and the file commands)
 }
 
 }  // namespace tabrix::engine::sample

@@ -1,5 +1,4 @@
 #pragma once
-<<<<<<< HEAD
 // The built-in sample workbooks ("sales", "budget", "grades"). A sample is never stored: it
 // is built each time by running ordinary commands on a private scratch session, so its
 // content is exactly what those commands make of the listed parameters, and a sample can
@@ -9,18 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
-=======
-// The small sample workbooks "file.new" offers, built by running commands on a scratch
-// session so that they hold exactly what typing them would.
-
-#include <optional>
-#include <string>
->>>>>>> 0421b97 (Document files: file kinds by our own path rules, reading files by type and size first, opening by content before name, the JSON workbook form, atomic writes through an unnamed file and a .pvtmp link, no-replace renames, the native package reader and writer, the stored conversation, background preparation and the file commands)
 #include <string_view>
 
 #include "tabrix/model/workbook.hpp"
 
-<<<<<<< HEAD
 namespace tabrix::engine {
 class Session;
 }
@@ -46,12 +37,5 @@ bool run(Session& session, std::string_view id, nlohmann::json params);
 using WarnSink = void (*)(std::string_view target, std::string_view line);
 void set_warn_sink(WarnSink sink) noexcept;
 inline constexpr std::string_view kLogTarget = "tabrix_engine::sample";
-=======
-namespace tabrix::engine::sample {
-
-// "budget", "sales" or "grades"; none for any other name.
-std::optional<model::Workbook> build(std::string_view name);
-std::string title(std::string_view name);
->>>>>>> 0421b97 (Document files: file kinds by our own path rules, reading files by type and size first, opening by content before name, the JSON workbook form, atomic writes through an unnamed file and a .pvtmp link, no-replace renames, the native package reader and writer, the stored conversation, background preparation and the file commands)
 
 }  // namespace tabrix::engine::sample
