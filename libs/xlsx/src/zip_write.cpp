@@ -131,7 +131,11 @@ Result<void> ZipOut::add_deflated(std::string_view name, const Deflated& entry) 
 }
 
 Result<void> ZipOut::add_stored(std::string_view name, std::span<const std::uint8_t> data) {
-  if (auto r = add_entry(name, crc_of(data), data.size(), data.size(), 0); !r) return r;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t at = 0; at < data.size(); at += kChunk)
+    crc = crc32(crc, data.data() + at, static_cast<uInt>(std::min(kChunk, data.size() - at)));
+  if (auto r = add_entry(name, static_cast<std::uint32_t>(crc), data.size(), data.size(), 0); !r)
+    return r;
   state_->buf.insert(state_->buf.end(), data.begin(), data.end());
   return {};
 }
