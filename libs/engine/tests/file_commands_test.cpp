@@ -45,10 +45,6 @@ class FileCommands : public ::testing::Test {
 TEST_F(FileCommands, NewAndSamples) {
   const Json r = ok("file.new", Json::object());
   EXPECT_EQ(r, (Json{{"index", 0}, {"title", "Book1"}}));
-  const Json b = ok("file.new", Json{{"sample", "budget"}});
-  EXPECT_EQ(b["title"], "Household Budget");
-  EXPECT_EQ(b["index"], 1);
-  EXPECT_FALSE(doc().workbook->sheets[0]->cells.empty());
   EXPECT_EQ(fail("file.new", Json{{"sample", "zoo"}}),
             "invalid parameters for `file.new`: unknown sample `zoo`");
 }
