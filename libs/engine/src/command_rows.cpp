@@ -12,6 +12,7 @@
 #include "tabrix/engine/cmd/handlers.hpp"
 #include "tabrix/engine/cmd/inspect.hpp"
 #include "tabrix/engine/cmd/scripts.hpp"
+#include "tabrix/engine/cmd/sheet.hpp"
 
 namespace tabrix::engine::cmd {
 namespace {
@@ -26,6 +27,10 @@ constexpr std::string_view kMenu6[] = {"Data", "Analysis"};
 constexpr std::string_view kMenu7[] = {"Data", "Forecast"};
 constexpr std::string_view kMenu8[] = {"Developer", "Code"};
 constexpr std::string_view kMenuScripts[] = {"Automate", "Scripting Tools"};
+constexpr std::string_view kMenuSheetInsert[] = {"Home", "Cells", "Insert"};
+constexpr std::string_view kMenuSheetDelete[] = {"Home", "Cells", "Delete"};
+constexpr std::string_view kMenuSheetFormat[] = {"Home", "Cells", "Format"};
+constexpr std::string_view kMenuSheetHide[] = {"Home", "Cells", "Format", "Hide & Unhide"};
 
 }  // namespace
 
@@ -192,24 +197,24 @@ namespace sheet {
 // 18 rows.
 std::vector<CommandSpec> specs() {
   return {
-      {"home.insertRows", "", {}, "Ctrl+Shift+=", "", has_doc, nullptr, true, true},
-      {"home.insertColumns", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.deleteRows", "", {}, "Cmd+-", "", has_doc, nullptr, true, true},
-      {"home.deleteColumns", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.moveColumns", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.insertCells", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.insertCopiedCells", "", {}, std::nullopt, "", has_clipboard, nullptr, true, true},
-      {"home.deleteCells", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"home.insertSheet", "", {}, "Shift+F11", "", has_doc, nullptr, true, true},
-      {"home.deleteSheet", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.rename", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.move", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.tabColor", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.hide", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.unhide", "", {}, std::nullopt, "", has_doc, nullptr, true, true},
-      {"sheet.activate", "", {}, std::nullopt, "", has_doc, nullptr, true, false},
-      {"sheet.next", "", {}, "Ctrl+PageDown", "", has_doc, nullptr, true, false},
-      {"sheet.previous", "", {}, "Ctrl+PageUp", "", has_doc, nullptr, true, false},
+      {"home.insertRows", "Insert Sheet Rows", kMenuSheetInsert, "Ctrl+Shift+=", "{rows?: \"3:5\", count?}", has_doc, sheet::insert_rows, true, true},
+      {"home.insertColumns", "Insert Sheet Columns", kMenuSheetInsert, std::nullopt, "{cols?: \"B:C\"}", has_doc, sheet::insert_columns, true, true},
+      {"home.deleteRows", "Delete Sheet Rows", kMenuSheetDelete, "Cmd+-", "{rows?}", has_doc, sheet::delete_rows, true, true},
+      {"home.deleteColumns", "Delete Sheet Columns", kMenuSheetDelete, std::nullopt, "{cols?}", has_doc, sheet::delete_columns, true, true},
+      {"sheet.moveColumns", "Move Columns", {}, std::nullopt, "{cols?: \"B:C\", before: zero-based column index}", has_doc, sheet::move_columns, true, true},
+      {"home.insertCells", "Insert Cells\u2026", kMenuSheetInsert, std::nullopt, "{range?, shift: right|down|row|column}", has_doc, sheet::insert_cells, true, true},
+      {"home.insertCopiedCells", "Insert Copied Cells", kMenuSheetInsert, std::nullopt, "{at?: \"B3\", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) or right. A cut of whole rows or columns moves them (Insert Cut Cells)", has_clipboard, sheet::insert_copied_cells, true, true},
+      {"home.deleteCells", "Delete Cells\u2026", kMenuSheetDelete, std::nullopt, "{range?, shift: left|up|row|column}", has_doc, sheet::delete_cells, true, true},
+      {"home.insertSheet", "Insert Sheet", kMenuSheetInsert, "Shift+F11", "{name?, before?: index}", has_doc, sheet::tabs::insert_sheet, true, true},
+      {"home.deleteSheet", "Delete Sheet", kMenuSheetDelete, std::nullopt, "{sheet?}", has_doc, sheet::tabs::delete_sheet, true, true},
+      {"sheet.rename", "Rename Sheet", kMenuSheetFormat, std::nullopt, "{sheet?, name}", has_doc, sheet::tabs::rename_sheet, true, true},
+      {"sheet.move", "Move or Copy Sheet\u2026", kMenuSheetFormat, std::nullopt, "{sheet?, to: index, copy?: bool}", has_doc, sheet::tabs::move_sheet, true, true},
+      {"sheet.tabColor", "Tab Color", kMenuSheetFormat, std::nullopt, "{sheet?, color: \"#FF0000\"|\"none\"}", has_doc, sheet::tabs::tab_color, true, true},
+      {"sheet.hide", "Hide Sheet", kMenuSheetHide, std::nullopt, "{sheet?}", has_doc, sheet::tabs::hide_sheet, true, true},
+      {"sheet.unhide", "Unhide Sheet\u2026", kMenuSheetHide, std::nullopt, "{sheet}", has_doc, sheet::tabs::unhide_sheet, true, true},
+      {"sheet.activate", "Activate Sheet", {}, std::nullopt, "{sheet: index | name}", has_doc, sheet::tabs::activate, true, false},
+      {"sheet.next", "Next Sheet", {}, "Ctrl+PageDown", "{}", has_doc, sheet::tabs::next_sheet, true, false},
+      {"sheet.previous", "Previous Sheet", {}, "Ctrl+PageUp", "{}", has_doc, sheet::tabs::previous_sheet, true, false},
   };
 }
 }  // namespace sheet

@@ -209,6 +209,11 @@ std::int64_t moved_line(std::uint32_t line, std::int64_t distance) noexcept {
   return __builtin_add_overflow(std::int64_t{line}, distance, &out) ? -1 : out;
 }
 
+// A shift's target rule for a fixed distance.
+auto by(std::int64_t distance) noexcept {
+  return [distance](std::uint32_t line) { return moved_line(line, distance); };
+}
+
 }  // namespace
 
 std::size_t CellStore::lower_band(std::uint32_t number) const noexcept {
@@ -489,8 +494,8 @@ void normalize_piece(Piece& p) {
 
 }  // namespace
 
-template <class Pick>
-void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
+template <class Pick, class Move>
+void CellStore::shift(Pick&& pick, bool rows, Move&& move) {
   // 1. Cut the chosen cells out, row-major.
   std::vector<Piece> pieces;
   for (std::size_t s = 0; s < bands_.size(); ++s) {
@@ -532,7 +537,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
     for (Piece& p : pieces) {
       std::size_t w = 0;
       for (std::size_t k = 0; k < p.cols.size(); ++k) {
-        const std::int64_t c = moved_line(p.cols[k], distance);
+        const std::int64_t c = move(p.cols[k]);
         if (c < 0 || c > last) continue;
         p.cols[w] = static_cast<std::uint32_t>(c);
         if (w != k) p.cells[w] = std::move(p.cells[k]);
@@ -559,7 +564,7 @@ void CellStore::shift(Pick&& pick, bool rows, std::int64_t distance) {
   // and merged with the existing ones once, instead of being inserted one at a time.
   std::vector<Slot> fresh;
   for (Piece& p : pieces) {
-    const std::int64_t target = moved_line(p.row, distance);
+    const std::int64_t target = move(p.row);
     if (target < 0 || target > last) continue;
     normalize_piece(p);
     if (p.cols.empty()) continue;
@@ -605,12 +610,33 @@ void CellStore::shift_rows(std::uint32_t first_row, std::int64_t distance) {
         return r.row() >= first_row ? std::pair<std::uint32_t, std::uint32_t>{0, r.size()}
                                     : std::pair<std::uint32_t, std::uint32_t>{0, 0};
       },
-      true, distance);
+      true, by(distance));
 }
 
 void CellStore::shift_cols(std::uint32_t first_col, std::int64_t distance) {
   shift([first_col](const CellRow& r) { return col_window(r, first_col, UINT32_MAX); }, false,
-        distance);
+        by(distance));
+}
+
+void CellStore::remove_row_blocks(std::span<const std::pair<std::uint32_t, std::uint32_t>> blocks) {
+  if (blocks.empty()) return;
+  const std::uint32_t first_row = blocks.front().first;
+  shift(
+      [first_row](const CellRow& r) {
+        return r.row() >= first_row ? std::pair<std::uint32_t, std::uint32_t>{0, r.size()}
+                                    : std::pair<std::uint32_t, std::uint32_t>{0, 0};
+      },
+      true,
+      // Pieces arrive in ascending rows, so the block they fall in or after only moves on.
+      [blocks, i = std::size_t{0}, removed = std::int64_t{0}](std::uint32_t row) mutable
+          -> std::int64_t {
+        while (i < blocks.size() && blocks[i].second < row) {
+          removed += std::int64_t{blocks[i].second} - blocks[i].first + 1;
+          ++i;
+        }
+        if (i < blocks.size() && blocks[i].first <= row) return -1;
+        return std::int64_t{row} - removed;
+      });
 }
 
 void CellStore::shift_rows_in_cols(std::uint32_t col_a, std::uint32_t col_b,
@@ -624,7 +650,7 @@ void CellStore::shift_rows_in_cols(std::uint32_t col_a, std::uint32_t col_b,
         if (r.row() < r0 || r.row() > r1) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
         return col_window(r, c0, c1);
       },
-      true, distance);
+      true, by(distance));
 }
 
 void CellStore::shift_cols_in_rows(std::uint32_t row_a, std::uint32_t row_b,
@@ -638,7 +664,7 @@ void CellStore::shift_cols_in_rows(std::uint32_t row_a, std::uint32_t row_b,
         if (r.row() < r0 || r.row() > r1) return std::pair<std::uint32_t, std::uint32_t>{0, 0};
         return col_window(r, c0, c1);
       },
-      false, distance);
+      false, by(distance));
 }
 
 // ---------------------------------------------------------------------------------------

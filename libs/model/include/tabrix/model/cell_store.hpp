@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tabrix/core/addr.hpp"
@@ -311,6 +312,10 @@ class CellStore {
   // Cells between columns a and b (either order), at or below `first_row`.
   void shift_rows_in_cols(std::uint32_t col_a, std::uint32_t col_b, std::uint32_t first_row,
                           std::int64_t distance);
+  // The cells on the rows of the blocks (first and last row each; ascending, neither
+  // overlapping nor touching) removed, the rows after each block moving up over it: one pass
+  // for any number of blocks.
+  void remove_row_blocks(std::span<const std::pair<std::uint32_t, std::uint32_t>> blocks);
   // Cells between rows a and b (either order), at or right of `first_col`.
   void shift_cols_in_rows(std::uint32_t row_a, std::uint32_t row_b, std::uint32_t first_col,
                           std::int64_t distance);
@@ -350,8 +355,10 @@ class CellStore {
   void put(std::uint32_t row, std::uint32_t col, Cell&& cell);
   void shrink_all();
 
-  template <class Pick>
-  void shift(Pick&& pick, bool rows, std::int64_t distance);
+  // Cuts the cells `pick` chooses and puts each back on the line `move` gives (a target
+  // outside the grid drops it).
+  template <class Pick, class Move>
+  void shift(Pick&& pick, bool rows, Move&& move);
 
   friend struct StoreLoader;
 
