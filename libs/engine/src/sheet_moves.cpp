@@ -110,10 +110,196 @@ Result move_columns(Session& session, const Json& params) {
   return result;
 }
 
+namespace {
+
+std::string_view g_paste_command = "edit.pasteSpecial";
+
+const DocState* clipboard_source(const Session& s) {
+  for (const DocState& d : s.docs)
+    if (d.window_id == s.clipboard->window) return &d;
+  return nullptr;
+}
+
+std::string rows_a1(std::uint32_t first, std::uint32_t last) {
+  return fmt::format("{}:{}", first + 1, last + 1);
+}
+
+struct Steps {
+  core::RangeRef inserted;
+  Json value;
+};
+
+}  // namespace
+
+std::string_view set_paste_command(std::string_view id) {
+  return std::exchange(g_paste_command, id);
+}
+
 Result insert_copied_cells(Session& session, const Json& params) {
-  (void)session;
-  (void)params;
-  return std::unexpected(EngineError::message("Nothing to paste."));
+  if (!session.clipboard) return std::unexpected(EngineError::message("Nothing to paste."));
+  auto index = target_sheet(session, params);
+  if (!index) return std::unexpected(index.error());
+  if (!session.active_doc()) return std::unexpected(EngineError::no_workbook());
+  const std::size_t target = *index;
+  auto at_param = cell_param_on(session, params, "at", target);
+  if (!at_param) return std::unexpected(at_param.error());
+  const DocState& d0 = *session.active_doc();
+  const core::CellRef at = at_param->value_or(
+      d0.selection.ranges.empty() ? d0.selection.active : d0.selection.ranges.back().start);
+  std::string shift = "down";
+  if (auto given = str_param(params, "shift")) {
+    if (*given != "down" && *given != "right")
+      return std::unexpected(bad("home.insertCopiedCells",
+                                 fmt::format("unknown `shift`: {} (down or right)", *given)));
+    shift = std::string(*given);
+  }
+  const Clipboard kept_clip = *session.clipboard;
+  const core::RangeRef area{{kept_clip.mark[0], kept_clip.mark[1]},
+                            {kept_clip.mark[2], kept_clip.mark[3]}};
+  const core::RangeRef block = kept_clip.range;
+  const bool whole_cols = area.start.row == 0 && area.end.row == core::kLastRow;
+  const bool whole_rows = area.start.col == 0 && area.end.col == core::kLastCol;
+  if (whole_cols && whole_rows)
+    return std::unexpected(
+        EngineError::message("The copy area is the whole sheet; there is no room to insert it."));
+  const DocState* source = clipboard_source(session);
+  const bool move = kept_clip.cut && source && source->doc_id == d0.doc_id;
+  if (move && !whole_cols && !whole_rows)
+    return std::unexpected(
+        EngineError::message("Insert Cut Cells works on whole rows or columns; cut whole rows or "
+                             "columns, or use Paste."));
+  const std::size_t source_sheet = kept_clip.sheet;
+  if (move && source_sheet == target &&
+      ((whole_rows && area.start.row < at.row && at.row <= area.end.row) ||
+       (whole_cols && area.start.col < at.col && at.col <= area.end.col)))
+    return std::unexpected(
+        EngineError::message("The cut rows or columns can't be inserted inside themselves."));
+
+  const std::uint64_t window = d0.window_id;
+  const WorkbookRef kept_workbook = d0.workbook;
+  const Selection kept_selection = d0.selection;
+  const std::size_t kept_undo = d0.undo.size();
+  const bool grouped = session.in_group(window);
+
+  auto steps = [&]() -> std::expected<Steps, EngineError> {
+    Steps out;
+    core::CellRef paste = at;
+    std::uint32_t inserted_lines = 0;
+    Result made;
+    if (whole_cols) {
+      inserted_lines = static_cast<std::uint32_t>(area.col_count());
+      const std::uint32_t last = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(std::uint64_t{at.col} + inserted_lines - 1, core::kLastCol));
+      made = session.execute_input(
+          "home.insertColumns",
+          Json{{"cols", cols_a1(at.col, last - at.col + 1)}, {"sheet", target}});
+      out.inserted = {{0, at.col}, {core::kLastRow, last}};
+      paste = {block.start.row,
+               at.col + (block.start.col > area.start.col ? block.start.col - area.start.col : 0)};
+    } else if (whole_rows) {
+      inserted_lines = static_cast<std::uint32_t>(area.row_count());
+      const std::uint32_t last = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(std::uint64_t{at.row} + inserted_lines - 1, core::kLastRow));
+      made = session.execute_input("home.insertRows",
+                                   Json{{"rows", rows_a1(at.row, last)}, {"sheet", target}});
+      out.inserted = {{at.row, 0}, {last, core::kLastCol}};
+      paste = {at.row + (block.start.row > area.start.row ? block.start.row - area.start.row : 0),
+               block.start.col};
+    } else {
+      const std::uint64_t last_row = std::uint64_t{at.row} + block.row_count() - 1;
+      const std::uint64_t last_col = std::uint64_t{at.col} + block.col_count() - 1;
+      if (last_row > core::kLastRow || last_col > core::kLastCol)
+        return std::unexpected(
+            EngineError::message("The copied cells don't fit on the sheet at this position."));
+      out.inserted = {at,
+                      {static_cast<std::uint32_t>(last_row), static_cast<std::uint32_t>(last_col)}};
+      made = session.execute_input(
+          "home.insertCells",
+          Json{{"range", out.inserted.a1()}, {"shift", shift}, {"sheet", target}});
+    }
+    if (!made) return std::unexpected(made.error());
+    // The paste reads the clipboard as the insertion left the source.
+    Clipboard clip = kept_clip;
+    if (move) {
+      if (source_sheet == target) {
+        auto push = [&](core::RangeRef& r) {
+          const std::uint64_t limit_row = core::kLastRow;
+          const std::uint64_t limit_col = core::kLastCol;
+          if (whole_rows && area.start.row >= at.row) {
+            r.start.row = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(r.start.row + std::uint64_t{inserted_lines}, limit_row));
+            r.end.row = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(r.end.row + std::uint64_t{inserted_lines}, limit_row));
+          }
+          if (whole_cols && area.start.col >= at.col) {
+            r.start.col = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(r.start.col + std::uint64_t{inserted_lines}, limit_col));
+            r.end.col = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(r.end.col + std::uint64_t{inserted_lines}, limit_col));
+          }
+        };
+        core::RangeRef moved_area = area;
+        push(moved_area);
+        push(clip.range);
+        clip.mark[0] = moved_area.start.row;
+        clip.mark[1] = moved_area.start.col;
+        clip.mark[2] = moved_area.end.row;
+        clip.mark[3] = moved_area.end.col;
+      }
+      clip.workbook = session.active_doc()->workbook;
+    }
+    session.clipboard = clip;
+    auto pasted = session.execute_input(
+        g_paste_command, Json{{"what", "all"}, {"at", paste.a1()}, {"sheet", target}});
+    if (!pasted) return std::unexpected(pasted.error());
+    out.value = std::move(*pasted);
+    if (move) {
+      const core::RangeRef gone{{clip.mark[0], clip.mark[1]}, {clip.mark[2], clip.mark[3]}};
+      Result deleted =
+          whole_rows
+              ? session.execute_input(
+                    "home.deleteRows",
+                    Json{{"rows", rows_a1(gone.start.row, gone.end.row)}, {"sheet", source_sheet}})
+              : session.execute_input(
+                    "home.deleteColumns",
+                    Json{{"cols",
+                          cols_a1(gone.start.col, static_cast<std::uint32_t>(gone.col_count()))},
+                         {"sheet", source_sheet}});
+      if (!deleted) return std::unexpected(deleted.error());
+      if (source_sheet == target) {
+        auto back = [](std::uint32_t& v, std::uint64_t n) {
+          v = static_cast<std::uint32_t>(v >= n ? v - n : 0);
+        };
+        if (whole_rows && gone.end.row < out.inserted.start.row) {
+          back(out.inserted.start.row, gone.row_count());
+          back(out.inserted.end.row, gone.row_count());
+        }
+        if (whole_cols && gone.end.col < out.inserted.start.col) {
+          back(out.inserted.start.col, gone.col_count());
+          back(out.inserted.end.col, gone.col_count());
+        }
+      }
+    }
+    return out;
+  };
+
+  auto done = steps();
+  auto i = session.doc_index(window);
+  if (!i) return done ? Result(std::move(done->value)) : std::unexpected(done.error());
+  DocState& doc = session.docs[*i];
+  // The steps' own undo entries fold into the one this command leaves.
+  if (!grouped && doc.undo.size() > kept_undo)
+    doc.undo.erase(doc.undo.begin() + static_cast<std::ptrdiff_t>(kept_undo), doc.undo.end());
+  if (!done) {
+    doc.workbook = kept_workbook;
+    doc.selection = kept_selection;
+    doc.calc->rebuild(*doc.workbook);
+    session.clipboard = kept_clip;
+    return std::unexpected(done.error());
+  }
+  doc.selection = Selection{done->inserted.start, done->inserted.start, {done->inserted}};
+  cancel_copy_mode(session);
+  return std::move(done->value);
 }
 
 }  // namespace tabrix::engine::cmd::sheet

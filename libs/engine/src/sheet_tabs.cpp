@@ -55,11 +55,32 @@ std::optional<std::string> map_name_formula(const std::string& text, const ExprM
   return formula::print(mapped);
 }
 
-// Every cell formula of the workbook through a sheet mapping (rename or deletion), keeping
-// array ranges and flags.
-void map_all_cells(model::Workbook& wb, const ExprMap& f) {
+// Whether a tree names the sheet: a reference on it or ending a span on it, or a name
+// qualified by it. Only such trees can change under a rename or deletion of the sheet.
+bool names_sheet(const Expr& tree, std::string_view sheet) {
+  bool found = false;
+  tree.walk([&](const Expr& e) {
+    if (found) return;
+    if (const auto* r = e.get_if<Expr::Ref>()) {
+      if (const auto* n = r->ref.sheet.as_named()) found = core::ascii_iequals(n->name, sheet);
+      if (const auto* sp = r->ref.sheet.as_span())
+        found = core::ascii_iequals(sp->first, sheet) || core::ascii_iequals(sp->last, sheet);
+    } else if (const auto* n = e.get_if<Expr::Name>()) {
+      const std::string& text = n->name;
+      found = text.size() > sheet.size() && text[sheet.size()] == '!' &&
+              core::ascii_iequals(std::string_view(text).substr(0, sheet.size()), sheet);
+    }
+  });
+  return found;
+}
+
+// Every cell formula of the workbook naming `sheet` through a sheet mapping (rename or
+// deletion), keeping array ranges and flags.
+void map_all_cells(model::Workbook& wb, std::string_view sheet, const ExprMap& f) {
   detail::CellMapping mapping;
-  mapping.changes = [&](const Expr& e, std::string_view) { return !(f(e) == e); };
+  mapping.changes = [&](const Expr& e, std::string_view) {
+    return names_sheet(e, sheet) && !(f(e) == e);
+  };
   mapping.apply = [&](Expr e, std::string_view) { return f(std::move(e)); };
   detail::rewrite_cells(wb, mapping);
 }
@@ -163,7 +184,7 @@ Result delete_sheet(Session& session, const Json& params) {
     const ExprMap gone = [&](Expr e) {
       return formula::delete_sheet(std::move(e), deleted, order);
     };
-    map_all_cells(w, gone);
+    map_all_cells(w, deleted, gone);
     map_feature_texts(w, gone);
     std::erase_if(w.names, [&](const model::DefinedName& n) { return n.scope == target; });
     for (model::DefinedName& n : w.names) {
@@ -274,59 +295,64 @@ Result rename_sheet(Session& session, const Json& params) {
   if (auto refusal = wb.check_sheet_name(name, *index)) return std::unexpected(plain(*refusal));
   const std::size_t target = *index;
   return tx::edit(session, [&](Ctx& ctx) -> Result {
-    model::Workbook& w = ctx.wb;
-    if (target >= w.sheets.size()) return std::unexpected(plain("no such sheet"));
-    const model::Workbook before = w.clone();
-    const std::string old_name = w.sheets[target]->name;
-    w.sheet_mut(target)->name = name;
-    for (model::QueryDefinition& q : w.queries) {
-      if (q.load && core::ascii_iequals(q.load->sheet, old_name)) q.load->sheet = name;
-      if (q.output && core::ascii_iequals(q.output->sheet, old_name)) q.output->sheet = name;
-    }
-    const ExprMap renamed = [&](Expr e) {
-      return formula::rename_sheet(std::move(e), old_name, name);
-    };
-    map_all_cells(w, renamed);
-    map_feature_texts(w, renamed);
-    // Chart texts that parse come back in printed form, changed or not.
-    const records::TextMap reprint = [&](std::string_view text) {
-      return detail::map_formula_text(text, renamed, false);
-    };
-    for (std::size_t i = 0; i < w.sheets.size(); ++i) {
-      const model::Sheet& view = *w.sheets[i];
-      std::vector<std::string> charts;
-      bool changed = false;
-      for (const model::Chart& c : view.charts) {
-        std::string json = c.json;
-        changed = records::map_chart_texts(json, reprint) || changed;
-        if (auto link = records::chart_pivot_link(json))
-          if (auto parts = parse_chart_link(*link);
-              parts && core::ascii_iequals(parts->first, old_name)) {
-            records::set_chart_pivot_link(
-                json, fmt::format("{}!{}", core::quote_sheet(name), parts->second));
-            changed = true;
-          }
-        charts.push_back(std::move(json));
-      }
-      std::vector<std::pair<core::CellRef, std::string>> links;
-      for (const auto& [at, link] : view.hyperlinks)
-        if (!link.external)
-          if (auto out = map_link_target(link.target, renamed))
-            links.emplace_back(at, std::move(*out));
-      if (!changed && links.empty()) continue;
-      model::Sheet* sheet = w.sheet_mut(i);
-      if (changed)
-        for (std::size_t k = 0; k < charts.size(); ++k)
-          sheet->charts[k].json = std::move(charts[k]);
-      for (auto& [at, target_text] : links) sheet->hyperlinks[at].target = std::move(target_text);
-    }
-    for (model::DefinedName& n : w.names)
-      if (auto out = map_name_formula(n.formula, renamed, false)) n.formula = std::move(*out);
-    if (auto rebased = rebase_sheet_rename(before, w, target); !rebased)
-      return std::unexpected(plain(rebased.error()));
+    if (auto renamed = rename_in(ctx.wb, target, name); !renamed)
+      return std::unexpected(renamed.error());
     ctx.structural = true;
     return Json(nullptr);
   });
+}
+
+std::expected<void, EngineError> rename_in(model::Workbook& w, std::size_t target,
+                                           const std::string& name) {
+  if (target >= w.sheets.size()) return std::unexpected(plain("no such sheet"));
+  const model::Workbook before = w.clone();
+  const std::string old_name = w.sheets[target]->name;
+  w.sheet_mut(target)->name = name;
+  for (model::QueryDefinition& q : w.queries) {
+    if (q.load && core::ascii_iequals(q.load->sheet, old_name)) q.load->sheet = name;
+    if (q.output && core::ascii_iequals(q.output->sheet, old_name)) q.output->sheet = name;
+  }
+  const ExprMap renamed = [&](Expr e) {
+    return formula::rename_sheet(std::move(e), old_name, name);
+  };
+  map_all_cells(w, old_name, renamed);
+  map_feature_texts(w, renamed);
+  // Chart texts that parse come back in printed form, changed or not.
+  const records::TextMap reprint = [&](std::string_view text) {
+    return detail::map_formula_text(text, renamed, false);
+  };
+  for (std::size_t i = 0; i < w.sheets.size(); ++i) {
+    const model::Sheet& view = *w.sheets[i];
+    std::vector<std::string> charts;
+    bool changed = false;
+    for (const model::Chart& c : view.charts) {
+      std::string json = c.json;
+      changed = records::map_chart_texts(json, reprint) || changed;
+      if (auto link = records::chart_pivot_link(json))
+        if (auto parts = parse_chart_link(*link);
+            parts && core::ascii_iequals(parts->first, old_name)) {
+          records::set_chart_pivot_link(
+              json, fmt::format("{}!{}", core::quote_sheet(name), parts->second));
+          changed = true;
+        }
+      charts.push_back(std::move(json));
+    }
+    std::vector<std::pair<core::CellRef, std::string>> links;
+    for (const auto& [at, link] : view.hyperlinks)
+      if (!link.external)
+        if (auto out = map_link_target(link.target, renamed))
+          links.emplace_back(at, std::move(*out));
+    if (!changed && links.empty()) continue;
+    model::Sheet* sheet = w.sheet_mut(i);
+    if (changed)
+      for (std::size_t k = 0; k < charts.size(); ++k) sheet->charts[k].json = std::move(charts[k]);
+    for (auto& [at, target_text] : links) sheet->hyperlinks[at].target = std::move(target_text);
+  }
+  for (model::DefinedName& n : w.names)
+    if (auto out = map_name_formula(n.formula, renamed, false)) n.formula = std::move(*out);
+  if (auto rebased = rebase_sheet_rename(before, w, target); !rebased)
+    return std::unexpected(plain(rebased.error()));
+  return {};
 }
 
 // --- Move and copy ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -132,6 +133,9 @@ model::Anchor shift_anchor(const model::Sheet& after, const model::Anchor& ancho
 
 Result move_columns(Session& session, const Json& params);
 Result insert_copied_cells(Session& session, const Json& params);
+// The command that pastes for Insert Copied Cells ("edit.pasteSpecial"); returns the one it
+// replaces. Lets the composite be run against a stand-in paste until paste special lands.
+std::string_view set_paste_command(std::string_view id);
 
 // The four line commands with their axis fixed.
 Result insert_rows(Session& session, const Json& params);
@@ -151,6 +155,10 @@ namespace tabrix::engine::cmd::sheet::tabs {
 Result insert_sheet(Session& session, const Json& params);
 Result delete_sheet(Session& session, const Json& params);
 Result rename_sheet(Session& session, const Json& params);
+// The change of a rename on a workbook: the name (already checked) and every text naming
+// the sheet; fails only when kept drawings cannot follow.
+std::expected<void, EngineError> rename_in(model::Workbook& wb, std::size_t sheet,
+                                           const std::string& name);
 Result move_sheet(Session& session, const Json& params);
 Result hide_sheet(Session& session, const Json& params);
 Result unhide_sheet(Session& session, const Json& params);
