@@ -12,6 +12,7 @@
 #include "tabrix/core/ascii.hpp"
 #include "tabrix/core/utf8.hpp"
 #include "tabrix/engine/cmd/edit_tx.hpp"
+#include "tabrix/engine/cmd/format.hpp"
 #include "tabrix/engine/cmd/params.hpp"
 #include "tabrix/engine/session.hpp"
 #include "tabrix/formula/adjust.hpp"
@@ -512,41 +513,15 @@ Result unhide_sheet(Session& session, const Json& params) {
   return Json(nullptr);
 }
 
-namespace {
-
-// The tab colour a "color" parameter names: automatic words and unreadable texts clear it.
-std::optional<model::Color> tab_color_of(const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_string()) {
-    const std::string& text = value->get_ref<const std::string&>();
-    if (core::ascii_iequals(text, "none") || core::ascii_iequals(text, "auto") ||
-        core::ascii_iequals(text, "automatic"))
-      return std::nullopt;
-    return model::Color::from_hex(text);
-  }
-  if (value->is_object()) {
-    auto theme = value->find("theme");
-    if (theme == value->end() || !theme->is_number_integer()) return std::nullopt;
-    if (!theme->is_number_unsigned() && theme->get<std::int64_t>() < 0) return std::nullopt;
-    const auto index =
-        static_cast<std::uint8_t>(std::min<std::uint64_t>(theme->get<std::uint64_t>(), 11));
-    double tint = 0;
-    if (auto t = value->find("tint"); t != value->end() && t->is_number()) tint = t->get<double>();
-    tint = std::clamp(tint, -1.0, 1.0);
-    return model::Color::from_theme(index, static_cast<std::int16_t>(tint * 1000.0));
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 Result tab_color(Session& session, const Json& params) {
   auto index = target_sheet(session, params);
   if (!index) return std::unexpected(index.error());
   const Json* value = nullptr;
   if (params.is_object())
     if (auto it = params.find("color"); it != params.end()) value = &*it;
-  const std::optional<model::Color> color = tab_color_of(value);
+  // The automatic colour and a text that is no colour both clear the tab's colour.
+  std::optional<model::Color> color = format::color_param(value);
+  if (color && color->kind == model::Color::Kind::Auto) color.reset();
   const std::size_t target = *index;
   return tx::edit(session, [&](Ctx& ctx) -> Result {
     auto s = ctx.sheet_mut(target);

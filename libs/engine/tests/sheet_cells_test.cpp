@@ -111,7 +111,44 @@ TEST_F(Cells, TablesAreNeverTorn) {
   }
 }
 
+TEST(TableColumns, ComeAndGoInsideTheTable) {
+  auto names = [](const model::Table& t) {
+    std::string out;
+    for (const auto& c : t.columns) out += (out.empty() ? "" : ",") + c.name;
+    return out;
+  };
+  model::Table t = table("B1:D10");
+  t.columns[0].name = "Name";
+  t.columns[1].name = "Qty";
+  t.columns[2].name = "Price";
+  struct Case {
+    std::uint32_t start, count;
+    bool inserting;
+    const char* extra;  // a column renamed first
+    const char* want;
+  } cases[] = {
+      {2, 1, true, nullptr, "Name,Column4,Qty,Price"},
+      {2, 1, true, "COLUMN4", "Name,Column5,Qty,COLUMN4"},
+      {2, 2, true, nullptr, "Name,Column4,Column5,Qty,Price"},
+      {1, 1, true, nullptr, "Name,Qty,Price"},
+      {4, 1, true, nullptr, "Name,Qty,Price"},
+      {2, 1, false, nullptr, "Name,Price"},
+      {0, 3, false, nullptr, "Price"},
+      {1, 3, false, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    model::Table copy = t;
+    if (c.extra) copy.columns[2].name = c.extra;
+    shift_table_columns(copy, c.start, c.count, c.inserting);
+    EXPECT_EQ(names(copy), c.want);
+  }
+}
+
 TEST_F(Cells, FeaturesFollowLinesAndBlocks) {
+  set("B1", "Name");
+  set("C1", "Qty");
+  set("D1", "Price");
   model::Sheet& sh = sheet_mut();
   sh.merges = {*core::RangeRef::parse("B2:B6"), *core::RangeRef::parse("D2:D6")};
   sh.comments[{4, 1}] = note();
@@ -135,7 +172,10 @@ TEST_F(Cells, FeaturesFollowLinesAndBlocks) {
   EXPECT_EQ(sheet().tables[0].range, *core::RangeRef::parse("B1:E10"));
   std::vector<std::string> names;
   for (const auto& c : sheet().tables[0].columns) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"C1", "Column4", "C2", "C3"}));
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "Name");
+  EXPECT_EQ(names[2], "Qty") << "the new column stands where it was inserted";
+  EXPECT_EQ(names[3], "Price");
   ok("home.deleteColumns", {{"cols", "A"}});
   const Json cf = Json::parse(sheet().cond_formats[0].json);
   EXPECT_EQ(cf["ranges"].size(), 1u) << "column A's range went, column C's moved to B";

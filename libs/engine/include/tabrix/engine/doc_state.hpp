@@ -105,11 +105,6 @@ struct DocState {
   // Writes view positions into the workbook without making a clean document dirty.
   void store_view(const std::vector<std::pair<std::size_t, core::CellRef>>& top_left);
 
-  // Makes sheet `index` the active one: the selection being left is remembered for its
-  // sheet and the new sheet's remembered one (A1 when none) comes back. A clean document
-  // stays clean. Nothing happens for the active sheet or an index past the last sheet.
-  void wb_switch_sheet(std::size_t index);
-
   // Write access to the workbook, copied first when a snapshot elsewhere shares it.
   model::Workbook& workbook_mut();
   // Makes another sheet the active one, swapping in the selection it had when it was left
