@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "tabrix/engine/cmd/command_specs.hpp"
 #include "tabrix/engine/cmd/sheet.hpp"
 #include "tabrix/engine/session.hpp"
 #include "tabrix/model/sheet.hpp"
@@ -32,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sh.charts.push_back(model::Chart{kept});
     sh.cond_formats.push_back(model::CondFormat{kept});
     sh.sparklines.push_back(model::Sparkline{kept});
-    sh.pivots.push_back(model::PivotTable{kept});
+    model::PivotTable pivot;
+    pivot.json = kept;
+    sh.pivots.push_back(pivot);
     sh.shapes.push_back(model::Shape{kept});
     wb.sheets.push_back(core::Shared<model::Sheet>::make("Two"));
   }
@@ -53,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const model::Workbook& wb = *s.docs[0].workbook;
     FUZZ_CHECK(!wb.sheets.empty() && wb.active_sheet < wb.sheets.size(),
                std::string(id) + " left no active sheet");
-    if (r && !s.docs[0].workbook.same(before)) {
+    // Switching sheets is no edit and leaves no undo step.
+    const bool edits = engine::cmd::find_command(id)->changes_document;
+    if (r && edits && !s.docs[0].workbook.same(before)) {
       auto undone = s.execute_input("edit.undo", nlohmann::json::object());
       FUZZ_CHECK(undone && s.docs[0].workbook.same(before), std::string(id) + " did not undo");
     }
