@@ -354,12 +354,12 @@ core::JsonResult<void> json_read(core::JsonIn& in, Formula& out) {
 
 core::JsonResult<void> json_read(core::JsonIn& in, RichError& out) {
   return read_record(in, "RichError", required_field("error", out.error),
-                     defaulted_field("subtype", out.subtype),
-                     field_with("spill_offset", Presence::Defaulted,
+                     optional_field("subtype", out.subtype),
+                     field_with("spill_offset", Presence::Optional,
                                 [&out](core::JsonIn& in) {  // [column offset, row offset]
                                   return json_min::read_optional_pair(in, out.spill_offset);
                                 }),
-                     defaulted_field("formula", out.formula));
+                     optional_field("formula", out.formula));
 }
 
 namespace {
@@ -407,7 +407,9 @@ core::JsonResult<void> read_cell(core::JsonIn& in, Cell& out, bool parse_formula
 
 }  // namespace
 
-core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) { return read_cell(in, out, true); }
+core::JsonResult<void> json_read(core::JsonIn& in, Cell& out) {
+  return read_cell(in, out, true);
+}
 core::JsonResult<void> read_cell_unparsed(core::JsonIn& in, Cell& out) {
   return read_cell(in, out, false);
 }

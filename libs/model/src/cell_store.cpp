@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "json_helpers_min.hpp"
 #include "tabrix/model/record_read.hpp"
 
 namespace tabrix::model {
@@ -855,29 +856,6 @@ void json_write(core::JsonWriter& w, const CellStore& store) {
 
 namespace {
 
-// A map key that stands for a u32: the number in quotes.
-core::JsonResult<std::uint32_t> numeric_key(std::string_view key) {
-  static constexpr std::string_view kNotNumber =
-      "invalid value: expected key to be a number in quotes";
-  if (key.empty()) return std::unexpected(std::string(kNotNumber));
-  const bool negative = key.front() == '-';
-  std::string_view digits = negative ? key.substr(1) : key;
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::unexpected(std::string(kNotNumber));
-  if (digits.size() > 1 && digits.front() == '0')
-    return std::unexpected(std::string("invalid number"));
-  std::uint64_t v = 0;
-  bool overflow = digits.size() > 19;
-  for (char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  if (negative && v != 0)
-    return std::unexpected(core::json_invalid_value(fmt::format("integer `{}`", key), "u32"));
-  if (overflow || v > UINT32_MAX)
-    return std::unexpected(core::json_invalid_value(fmt::format("integer `{}`", digits), "u32"));
-  return static_cast<std::uint32_t>(v);
-}
-
-// An object keyed by numbers, each value read by `read_one(key, in)`.
 template <class F>
 core::JsonResult<void> read_numeric_map(JsonIn& in, F&& read_one) {
   auto t = in.peek();
@@ -888,7 +866,7 @@ core::JsonResult<void> read_numeric_map(JsonIn& in, F&& read_one) {
     auto key = in.next_key();
     if (!key) return std::unexpected(std::move(key.error()));
     if (!*key) return {};
-    auto n = numeric_key(**key);
+    auto n = json_min::u32_map_key(**key);
     if (!n) return std::unexpected(in.syntax_error(n.error()));
     if (auto r = read_one(*n, in); !r) return r;
   }
@@ -989,7 +967,7 @@ core::JsonResult<CellStore> read_cell_store(JsonIn& in, std::uint64_t& dropped) 
     return {};
   };
   auto r = read_record(in, "CellStore", field_with("bands", Presence::Required, read_bands),
-                       required_field("len", len));
+                       usize_field("len", len));
   if (!r) return std::unexpected(std::move(r.error()));
   CellStore store;
   dropped += StoreLoader::load(store, bands);

@@ -79,7 +79,7 @@ void json_write(core::JsonWriter& w, const AutoFilter& filter) {
 JsonResult<void> json_read(JsonIn& in, AutoFilter& out) {
   out = AutoFilter{};
   return read_record(in, "AutoFilter", required_field("range", out.range),
-                     defaulted_field("criteria", out.criteria));
+                     required_field("criteria", out.criteria));
 }
 
 void json_write(core::JsonWriter& w, TotalsFn fn) {

@@ -78,6 +78,28 @@ JsonResult<JsonType> kept_kind(JsonIn& in, std::string_view name) {
 
 }  // namespace
 
+JsonResult<std::uint32_t> u32_map_key(std::string_view key) {
+  const auto refuse = [](std::string text) { return std::unexpected(std::move(text)); };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (key.empty() || !(key.front() == '-' || digit(key.front())))
+    return refuse("invalid value: expected key to be a number in quotes");
+  const bool negative = key.front() == '-';
+  const std::string_view rest = negative ? key.substr(1) : key;
+  std::size_t n = 0;
+  while (n < rest.size() && digit(rest[n])) ++n;
+  if (n == 0 || (n > 1 && rest.front() == '0')) return refuse("invalid number");
+  if (n < rest.size()) return refuse("expected `\"`");
+  const std::string_view digits = rest.substr(0, n);
+  std::uint64_t v = 0;
+  const bool overflow = digits.size() > 19;
+  for (char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  if (negative && v != 0)
+    return refuse(core::json_invalid_value("integer `" + std::string(key) + "`", "u32"));
+  if (overflow || v > UINT32_MAX)
+    return refuse(core::json_invalid_value("integer `" + std::string(digits) + "`", "u32"));
+  return static_cast<std::uint32_t>(v);
+}
+
 std::string tuple_expected(std::size_t n) {
   return "a tuple of size " + std::to_string(n);
 }

@@ -113,6 +113,12 @@ inline void write_finite_or_null(core::JsonWriter& w, const std::optional<float>
     w.null();
 }
 
+// The key of a map keyed by unsigned 32-bit numbers, read as the number in quotes it must be:
+// one that does not start like a number, text after the number, a leading zero and a number
+// out of range are refused with the texts of a number read in its place. The failure text
+// comes without its position.
+JsonResult<std::uint32_t> u32_map_key(std::string_view key);
+
 // One declared key of a record kept as text. `copy` reads the key's value and writes it to
 // the kept text; by default the value is copied as it is.
 struct KeptKey {

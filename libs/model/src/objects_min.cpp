@@ -413,16 +413,6 @@ JsonResult<void> json_read(JsonIn& in, PreservedPart& out) {
 
 namespace {
 
-// Positions and counts are "usize" in refusals, whatever their width here.
-auto usize_field(std::string_view key, std::uint64_t& dest) {
-  return field_with(key, Presence::Required, [&dest](JsonIn& in) -> JsonResult<void> {
-    auto v = core::read_json_usize(in);
-    if (!v) return std::unexpected(std::move(v.error()));
-    dest = *v;
-    return {};
-  });
-}
-
 void write_number_format(core::JsonWriter& w, const std::pair<std::uint32_t, std::string>& p) {
   json_min::write_pair(w, p);
 }

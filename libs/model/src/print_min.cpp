@@ -205,8 +205,9 @@ void json_write(core::JsonWriter& w, const SheetProtection& p) {
 
 JsonResult<void> json_read(JsonIn& in, SheetProtection& out) {
   out = SheetProtection{};
-  return read_record(in, "SheetProtection", optional_field("password", out.password),
-                     optional_field("password_hash", out.password_hash),
+  // The two password members may be left off the front of the positional form too.
+  return read_record(in, "SheetProtection", defaulted_field("password", out.password),
+                     defaulted_field("password_hash", out.password_hash),
                      required_field("select_locked", out.select_locked),
                      required_field("select_unlocked", out.select_unlocked),
                      required_field("format_cells", out.format_cells),
@@ -236,7 +237,7 @@ JsonResult<void> json_read(JsonIn& in, EditRange& out) {
   out = EditRange{};
   return read_record(in, "EditRange", required_field("title", out.title),
                      required_field("ranges", out.ranges), optional_field("password", out.password),
-                     optional_field("security_descriptor", out.security_descriptor));
+                     defaulted_field("security_descriptor", out.security_descriptor));
 }
 
 }  // namespace tabrix::model

@@ -158,10 +158,11 @@ core::JsonResult<void> json_read(core::JsonIn& in, QueryOutput& out) {
 
 core::JsonResult<void> json_read(core::JsonIn& in, QueryDefinition& out) {
   QueryDefinition q;
-  auto r = read_record(
-      in, "QueryDefinition", required_field("name", q.name), required_field("formula", q.formula),
-      defaulted_field("load", q.load), defaulted_field("output", q.output),
-      defaulted_field("last_rows", q.last_rows), defaulted_field("last_columns", q.last_columns));
+  auto r = read_record(in, "QueryDefinition", required_field("name", q.name),
+                       required_field("formula", q.formula), defaulted_field("load", q.load),
+                       defaulted_field("output", q.output),
+                       usize_field("last_rows", q.last_rows, Presence::Defaulted),
+                       usize_field("last_columns", q.last_columns, Presence::Defaulted));
   if (r) out = std::move(q);
   return r;
 }

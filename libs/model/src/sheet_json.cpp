@@ -48,20 +48,6 @@ void write_line_map(core::JsonWriter& w, const LineMap& lines) {
   w.end_object();
 }
 
-// A line number in quotes: decimal digits up to 4,294,967,295.
-JsonResult<std::uint32_t> line_key(JsonIn& in, std::string_view key) {
-  static constexpr std::string_view kNotNumber =
-      "invalid value: expected key to be a number in quotes";
-  if (key.empty() || key.size() > 10) return std::unexpected(in.syntax_error(kNotNumber));
-  std::uint64_t v = 0;
-  for (char c : key) {
-    if (c < '0' || c > '9') return std::unexpected(in.syntax_error(kNotNumber));
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (v > UINT32_MAX) return std::unexpected(in.syntax_error(kNotNumber));
-  return static_cast<std::uint32_t>(v);
-}
-
 JsonResult<void> read_line_map(JsonIn& in, LineMap& out) {
   auto t = in.peek();
   if (!t) return std::unexpected(std::move(t.error()));
@@ -72,8 +58,8 @@ JsonResult<void> read_line_map(JsonIn& in, LineMap& out) {
     auto key = in.next_key();
     if (!key) return std::unexpected(std::move(key.error()));
     if (!*key) break;
-    auto line = line_key(in, **key);
-    if (!line) return std::unexpected(std::move(line.error()));
+    auto line = json_min::u32_map_key(**key);
+    if (!line) return std::unexpected(in.syntax_error(line.error()));
     LineInfo info;
     if (auto r = json_read(in, info); !r) return r;
     lines.insert_or_assign(*line, std::move(info));  // a number given twice keeps the later
@@ -310,6 +296,16 @@ JsonResult<void> read_sheet(JsonIn& in, Sheet& out, std::uint64_t& dropped_cells
     s.hyperlinks = std::move(*map);
     return {};
   };
+  // The 3D models' own limits are checked where the model records are; a list is all the
+  // sheet asks for, under the expectation those limits are stated in.
+  auto models3d = [&](JsonIn& in) -> JsonResult<void> {
+    auto t = in.peek();
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (*t != JsonType::Array)
+      return std::unexpected(
+          core::json_invalid_type(in, "up to 256 models and 64 MiB of retained content"));
+    return read_into(in, s.models3d);
+  };
   // Values that are optional here but may be left off the end of the positional form take
   // Defaulted; the four that the positional form needs (as null when absent) take Optional.
   auto r = read_record(
@@ -340,10 +336,11 @@ JsonResult<void> read_sheet(JsonIn& in, Sheet& out, std::uint64_t& dropped_cells
       field_with("comments", Presence::Required, comments),
       field_with("hyperlinks", Presence::Required, hyperlinks), required_field("charts", s.charts),
       required_field("images", s.images), required_field("shapes", s.shapes),
-      defaulted_field("models3d", s.models3d), required_field("sparklines", s.sparklines),
-      defaulted_field("slicers", s.slicers), defaulted_field("pivots", s.pivots),
-      optional_field("protection", s.protection), defaulted_field("edit_ranges", s.edit_ranges),
-      required_field("print", s.print), required_field("view_active", s.view_active),
+      field_with("models3d", Presence::Defaulted, models3d),
+      required_field("sparklines", s.sparklines), defaulted_field("slicers", s.slicers),
+      defaulted_field("pivots", s.pivots), optional_field("protection", s.protection),
+      defaulted_field("edit_ranges", s.edit_ranges), required_field("print", s.print),
+      required_field("view_active", s.view_active),
       required_field("view_top_left", s.view_top_left),
       defaulted_field("view_selected", s.view_selected), defaulted_field("view", s.view));
   if (!r) return r;

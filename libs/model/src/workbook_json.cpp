@@ -157,17 +157,16 @@ void json_write(core::JsonWriter& w, const Workbook& wb) {
 
 namespace {
 
-// Makes the indexes of a read workbook safe for every consumer (see the header).
-JsonResult<void> settle_sheet_indexes(JsonIn& in, Workbook& wb) {
+// An active sheet past the last one opens the last sheet. A name scoped past the last sheet
+// is kept as stored: it names no sheet, and lookups pass over it.
+void settle_active_sheet(Workbook& wb) {
   if (wb.sheets.empty()) {
     // Read as it stands: the JSON opener replaces such a workbook with a new one and the
     // native document loader refuses it.
     wb.active_sheet = 0;
-    return {};
+    return;
   }
   if (wb.active_sheet >= wb.sheets.size()) wb.active_sheet = wb.sheets.size() - 1;
-  if (auto r = wb.check_sheet_indexes(); !r) return std::unexpected(in.syntax_error(r.error()));
-  return {};
 }
 
 }  // namespace
@@ -217,8 +216,7 @@ JsonResult<void> read_workbook_record(JsonIn& in, Workbook& out, std::uint64_t& 
       defaulted_field("vba_code_name", wb.vba_code_name),
       defaulted_field("csv_delimiter", wb.csv_delimiter));
   if (!r) return r;
-  if (settle_indexes)
-    if (auto s = settle_sheet_indexes(in, wb); !s) return s;
+  if (settle_indexes) settle_active_sheet(wb);
   // The form carries the style list only; a read workbook looks styles up at once and
   // compares equal to the one written.
   wb.styles.rebuild_index();
@@ -232,8 +230,7 @@ JsonResult<void> read_workbook_record(JsonIn& in, Workbook& out, std::uint64_t& 
 JsonResult<void> read_workbook(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
   return read_workbook_record(in, out, dropped_cells, true);
 }
-JsonResult<void> read_workbook_as_stored(JsonIn& in, Workbook& out,
-                                         std::uint64_t& dropped_cells) {
+JsonResult<void> read_workbook_as_stored(JsonIn& in, Workbook& out, std::uint64_t& dropped_cells) {
   return read_workbook_record(in, out, dropped_cells, false);
 }
 

@@ -373,7 +373,7 @@ TEST(CellRecordJson, ReadingDefaultsAndShortForms) {
   EXPECT_FALSE(odd->rich_error());
   EXPECT_FALSE(odd->formula());
 
-  auto d = record_from_text<RichError>(R"(["Value"])");
+  auto d = record_from_text<RichError>(R"(["Value",null,null,null])");
   ASSERT_TRUE(d) << d.error();
   EXPECT_EQ(*d, (RichError{CellError::Value, {}, {}, {}}));
 

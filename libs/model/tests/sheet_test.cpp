@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet_keys.hpp"
 #include "tabrix/core/json.hpp"
 #include "tabrix/model/record_read.hpp"
 
@@ -1101,61 +1102,14 @@ TEST(SheetJson, PositionalFormNeedsFortySixValues) {
   // The same sheet as an array, built from the written object in field order.
   nlohmann::json object;
   ASSERT_TRUE(core::parse_json_tree(to_json(Sheet("S")), object));
-  const char* keys[] = {"name",
-                        "vba_code_name",
-                        "chart_sheet",
-                        "cells",
-                        "delimited_extent",
-                        "cell_pictures",
-                        "cols",
-                        "rows",
-                        "default_col_width",
-                        "source_default_col_width",
-                        "source_col_digit_width",
-                        "default_row_height",
-                        "merges",
-                        "freeze",
-                        "freeze_split",
-                        "split",
-                        "tab_color",
-                        "visibility",
-                        "show_gridlines",
-                        "show_headings",
-                        "show_formulas",
-                        "show_zeros",
-                        "show_outline_symbols",
-                        "summary_below",
-                        "summary_right",
-                        "right_to_left",
-                        "zoom",
-                        "cond_formats",
-                        "has_unmodeled_x14_cf",
-                        "validations",
-                        "tables",
-                        "autofilter",
-                        "comments",
-                        "hyperlinks",
-                        "charts",
-                        "images",
-                        "shapes",
-                        "models3d",
-                        "sparklines",
-                        "slicers",
-                        "pivots",
-                        "protection",
-                        "edit_ranges",
-                        "print",
-                        "view_active",
-                        "view_top_left",
-                        "view_selected",
-                        "view"};
   nlohmann::json array = nlohmann::json::array();
-  for (const char* key : keys) {
+  for (std::string_view key_view : testing::kSheetKeys) {
+    const std::string key(key_view);
     if (object.contains(key))
       array.push_back(object[key]);
-    else if (std::string_view(key) == "cell_pictures" || std::string_view(key) == "edit_ranges")
+    else if (key == "cell_pictures" || key == "edit_ranges")
       array.push_back(nlohmann::json::array());
-    else if (std::string_view(key) == "has_unmodeled_x14_cf")
+    else if (key == "has_unmodeled_x14_cf")
       array.push_back(false);
     else
       array.push_back(nullptr);

@@ -400,10 +400,13 @@ TEST(WorkbookJsonRead, IndexesAreMadeSafeWhereTheyAreRead) {
   EXPECT_EQ(back.names, two.names) << "two names alike are taken as they stand";
   EXPECT_TRUE(back.check_sheet_indexes());
 
+  // A name scoped past the last sheet opens as stored; it names no sheet, and lookups pass
+  // over it.
   Workbook scoped;
   scoped.names.push_back(DefinedName{"Rate", 3, "0.05", "", false});
-  EXPECT_TRUE(read_error(compact(scoped))
-                  .starts_with("Invalid scope of defined name Rate: the workbook has no sheet 4"));
+  const Workbook kept = read_ok(compact(scoped));
+  EXPECT_EQ(kept.names, scoped.names);
+  EXPECT_EQ(kept.name("Rate", 0), nullptr);
 
   // The JSON opener replaces a workbook without sheets by a new one; the reader keeps it.
   Workbook empty;

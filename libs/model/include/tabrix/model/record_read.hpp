@@ -324,6 +324,19 @@ auto defaulted_field(std::string_view key, T& dest) {
   return Field<decltype(read)>{key, std::move(read), Presence::Defaulted};
 }
 
+// A 64-bit position or count: "usize" in error texts, as the record forms name them. (An
+// unsigned 64-bit field read by kind is "u64", which some records name instead.)
+inline auto usize_field(std::string_view key, std::uint64_t& dest,
+                        Presence presence = Presence::Required) {
+  auto read = [&dest](JsonIn& in) -> JsonResult<void> {
+    auto v = core::read_json_usize(in);
+    if (!v) return std::unexpected(std::move(v.error()));
+    dest = *v;
+    return {};
+  };
+  return Field<decltype(read)>{key, std::move(read), presence};
+}
+
 // A field read by a hook `read(JsonIn&) -> JsonResult<void>` instead of its kind's reader.
 // The hook must leave an optional field's destination none when it is given null.
 template <class F>

@@ -17,8 +17,9 @@
 //
 // A read workbook is made safe to index before anyone sees it: an active sheet past the last
 // sheet becomes the last sheet (files may carry any number there, and it is only where the
-// view opens); a defined name scoped to a sheet the workbook does not have is refused, since
-// guessing which sheet a name meant would change what formulas compute. A workbook without
+// view opens). A defined name scoped to a sheet the workbook does not have is kept as
+// stored: it names no sheet, lookups pass over it, and no guess at the sheet it meant changes
+// what formulas compute. A workbook without
 // sheets is read as it stands (active sheet 0) for the opener to replace or refuse. Two names
 // alike are taken as they stand.
 
@@ -48,9 +49,8 @@ core::JsonResult<void> json_read(core::JsonIn& in, ReportStyle& out);
 core::JsonResult<void> json_read(core::JsonIn& in, ReportStyles& out);
 // `dropped_cells` grows by the cells outside the grid that the sheets' stores left out.
 core::JsonResult<void> read_workbook(core::JsonIn& in, Workbook& out, std::uint64_t& dropped_cells);
-// The same, with the active sheet and the names' scopes as stored: for a reader whose
-// caller settles the sheet indexes itself (the native document refuses a bad active sheet
-// and keeps a name scoped past the last sheet, which then names no sheet).
+// The same, with the active sheet as stored: for a reader whose caller settles it itself
+// (the native document refuses a bad active sheet).
 core::JsonResult<void> read_workbook_as_stored(core::JsonIn& in, Workbook& out,
                                                std::uint64_t& dropped_cells);
 core::JsonResult<void> json_read(core::JsonIn& in, Workbook& out);
