@@ -22,7 +22,7 @@
 #include "tabrix/model/style_table.hpp"
 #include "tabrix/model/workbook.hpp"
 
-namespace tabrix::engine::cmd::io::clip_html {
+namespace tabrix::engine::io::clip_html {
 
 HtmlGrid table_cells(std::string_view, std::size_t, std::size_t) {
   return {};
@@ -52,7 +52,7 @@ std::optional<std::string> range_html(const model::Workbook&, std::size_t, core:
   return std::nullopt;
 }
 
-}  // namespace tabrix::engine::cmd::io::clip_html
+}  // namespace tabrix::engine::io::clip_html
 
 namespace tabrix::engine::cmd::edit::clipboard {
 namespace {

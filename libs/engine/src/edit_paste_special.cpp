@@ -561,80 +561,11 @@ Result Paster::run() {
   return Json();
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::optional<core::RangeRef> mapped_array(core::RangeRef r, const formula::Edit& edit) {
-  formula::Reference ref;
-  if (r.is_whole_columns())
-    ref.kind = formula::RefKind::Cols{r.start.col, false, r.end.col, false};
-  else if (r.is_whole_rows())
-    ref.kind = formula::RefKind::Rows{r.start.row, false, r.end.row, false};
-  else if (r.is_single_cell())
-    ref.kind = formula::RefKind::Cell{formula::Anchor{r.start.row, r.start.col, false, false}};
-  else
-    ref.kind = formula::RefKind::Range{formula::Anchor{r.start.row, r.start.col, false, false},
-                                       formula::Anchor{r.end.row, r.end.col, false, false}};
-  const auto out = formula::adjust_ref(ref, edit);
-  if (!out) return std::nullopt;
-  return out->range();
-}
-
 }  // namespace
 
 // Kept drawing and pivot graphs are written back only while untouched; a move has to mark
 // them as edited. The preserved graphs are still opaque here, so nothing is marked yet.
 void invalidate_preserved_drawings(model::Workbook&) {}
-
-void rewrite_all_formulas(model::Workbook& wb, std::string_view edited_sheet,
-                          const formula::Edit& edit) {
-  invalidate_preserved_drawings(wb);
-  const bool move = std::holds_alternative<formula::Edit::Move>(edit) ||
-                    std::holds_alternative<formula::Edit::MoveToSheet>(edit);
-  for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
-    const model::Sheet& view = *wb.sheets[i];
-    const std::string own = view.name;
-    const bool edited = !move && same_name(own, edited_sheet);
-    std::vector<std::pair<core::CellRef, core::Shared<model::Formula>>> changed;
-    for (const model::CellEntryView v :
-         view.cells.iter_range(core::RangeRef{{0, 0}, {core::kLastRow, core::kLastCol}})) {
-      if (!v.cell.has_formula()) continue;
-      const model::Formula& f = *v.cell.formula();
-      auto tree = f.expr();
-      if (!tree) continue;
-      const bool affected = formula::changes(*tree, edited_sheet, own, edit);
-      std::optional<core::RangeRef> array = f.array;
-      if (f.array && edited) array = mapped_array(*f.array, edit);
-      if (!affected && array == f.array) continue;
-      model::Formula out = affected ? model::Formula::from_expr(formula::adjust(
-                                          std::move(*tree), edited_sheet, own, edit))
-                                    : f;
-      out.implicit_intersection = f.implicit_intersection;
-      out.dynamic = f.dynamic;
-      out.array = array;
-      changed.emplace_back(v.at, core::Shared<model::Formula>::make(std::move(out)));
-    }
-    if (changed.empty()) continue;
-    model::Sheet& sheet = *wb.sheet_mut(i);
-    for (auto& [at, f] : changed) {
-      model::Cell c = *sheet.cells.get(at);
-      c.set_formula(std::move(f));
-      sheet.cells.set(at, std::move(c));
-    }
-  }
-  for (model::DefinedName& n : wb.names) {
-    auto tree = formula::parse_top(n.formula);
-    if (!tree) continue;
-    const std::string own =
-        n.scope && *n.scope < wb.sheets.size() ? wb.sheets[*n.scope]->name : std::string();
-    if (!formula::changes(*tree, edited_sheet, own, edit)) continue;
-    n.formula = formula::print(formula::adjust(std::move(*tree), edited_sheet, own, edit));
-  }
-}
 
 }  // namespace tabrix::engine::cmd::edit::paste_special
 

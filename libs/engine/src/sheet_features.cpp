@@ -333,7 +333,7 @@ void shift_sheet_features(model::Sheet& sheet, Axis axis, std::uint32_t start, s
   {
     model::LineMap out;
     for (auto& [line, info] : lines)
-      if (auto m = line_rule(line)) out.emplace_hint(out.end(), *m, std::move(info));
+      if (auto m = line_rule(line)) out.try_emplace(out.end(), *m, std::move(info));
     lines = std::move(out);
   }
 

@@ -378,7 +378,11 @@ void rewrite_all_formulas(model::Workbook& wb, std::string_view edited, const fo
   mapping.apply = [&](formula::Expr e, std::string_view own) {
     return formula::adjust(std::move(e), edited, own, edit);
   };
-  mapping.array = [&](core::RangeRef range) { return sheet::map_range(range, edit); };
+  // A cut pastes its formulas, array ranges included, where they belong; only structural
+  // edits move the array ranges left on the edited sheet.
+  const bool move = std::holds_alternative<formula::Edit::Move>(edit) ||
+                    std::holds_alternative<formula::Edit::MoveToSheet>(edit);
+  if (!move) mapping.array = [&](core::RangeRef range) { return sheet::map_range(range, edit); };
   sheet::detail::rewrite_cells(wb, mapping);
   sheet::detail::rewrite_texts(wb, edited, edit);
 }

@@ -393,7 +393,9 @@ TEST(RecordsConformance, SharedRules) {
   // The last of two entries for one line wins.
   auto sheet = record_from_text<Sheet>(sheet_with(
       [&](Json& j) { j["cols"] = Json::parse(R"({"3":{"size":10.0},"3":{"size":20.0}})"); }));
-  if (sheet) EXPECT_EQ(sheet->cols.at(3).size, 20.0F);
+  if (sheet) {
+    EXPECT_EQ(sheet->cols.at(3).size, 20.0F);
+  }
 }
 
 // Every key of a sheet in field order, with a value a written sheet would hold or the value of

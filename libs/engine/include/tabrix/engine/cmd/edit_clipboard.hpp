@@ -20,7 +20,7 @@ class Cell;
 struct Workbook;
 }  // namespace tabrix::model
 
-namespace tabrix::engine::cmd::io::clip_html {
+namespace tabrix::engine::io::clip_html {
 
 // One cell of the table another program put on the clipboard as HTML.
 struct HtmlCell {
@@ -40,7 +40,7 @@ std::optional<std::string> format_for(double number, std::string_view text);
 std::optional<std::string> range_html(const model::Workbook& wb, std::size_t sheet,
                                       core::RangeRef block, std::string_view text);
 
-}  // namespace tabrix::engine::cmd::io::clip_html
+}  // namespace tabrix::engine::io::clip_html
 
 namespace tabrix::engine::cmd::edit::clipboard {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tabrix/core/addr.hpp"
+#include "tabrix/engine/cmd/paste_special.hpp"
 #include "tabrix/engine/error.hpp"
 
 namespace tabrix::formula {
@@ -40,11 +41,6 @@ struct ValidationPaste {
   bool skip_blanks = false;
 };
 std::expected<void, EngineError> paste_validations(model::Workbook& wb, const ValidationPaste& v);
-
-// Every reference of the workbook to the edited sheet follows `edit`: cell formulas and
-// their array ranges, and defined names. Texts that do not parse stay as they are.
-void rewrite_all_formulas(model::Workbook& wb, std::string_view edited_sheet,
-                          const formula::Edit& edit);
 
 }  // namespace tabrix::engine::cmd::edit::paste_special
 
