@@ -11,6 +11,9 @@
 
 namespace tabrix::model {
 
+// The stored key of a 3D model's view settings; files already carry it.
+constexpr std::string_view kSettingsKey = "spec";
+
 using json_min::read_enum;
 using json_min::read_kept;
 using json_min::write_enum;
@@ -34,7 +37,7 @@ bool operator==(const Model3d& a, const Model3d& b) noexcept {
   return a.id == b.id && a.anchor == b.anchor && a.transform == b.transform &&
          a.initial_transform == b.initial_transform && a.initial_frame == b.initial_frame &&
          a.name == b.name && a.alt == b.alt && a.content_type == b.content_type &&
-         a.native_xml == b.native_xml && a.spec == b.spec && bytes_equal(a.glb, b.glb) &&
+         a.native_xml == b.native_xml && a.settings == b.settings && bytes_equal(a.glb, b.glb) &&
          bytes_equal(a.poster, b.poster) && a.kept_rels == b.kept_rels &&
          a.kept_parts == b.kept_parts;
 }
@@ -353,9 +356,9 @@ void json_write(core::JsonWriter& w, const Model3d& model) {
   w.field("contentType", model.content_type);
   w.key("poster");
   b64::shared::serialize(w, model.poster);
-  w.key("spec");
-  if (model.spec)
-    core::json_write(w, *model.spec);
+  w.key(kSettingsKey);
+  if (model.settings)
+    core::json_write(w, *model.settings);
   else
     w.null();
   w.field("nativeXml", model.native_xml);
@@ -374,7 +377,7 @@ JsonResult<void> json_read(JsonIn& in, Model3d& out) {
       in, "Model3d", required_field("id", out.id), required_field("anchor", out.anchor),
       required_field("name", out.name), required_field("alt", out.alt),
       b64::shared::field("glb", out.glb), required_field("contentType", out.content_type),
-      b64::shared::field("poster", out.poster), optional_field("spec", out.spec),
+      b64::shared::field("poster", out.poster), optional_field(kSettingsKey, out.settings),
       optional_field("nativeXml", out.native_xml), defaulted_field("transform", out.transform),
       defaulted_field("initialTransform", out.initial_transform),
       field_with("initialFrame", Presence::Optional, frame));

@@ -332,7 +332,7 @@ TEST(WorkbookJsonRead, EveryNumberThatOpensAlsoSaves) {
   Model3d model;
   model.id = 1;
   model.anchor.dx = 3.5F;
-  model.spec = core::Model3dSpec{
+  model.settings = core::Model3dSpec{
       {{{0, 0, 0}, {0.5F, 0, 0}, {0, 0.5F, 0}}, {{0, 1, 2}}}, {4.5F, 0, 0}, {1, 2, 3}};
   sheet.models3d.push_back(model);
   const std::string base = compact(wb);

@@ -245,7 +245,7 @@ struct Model3d {
   SharedBytes glb;  // glTF binary
   std::string content_type = "model/gltf-binary";
   SharedBytes poster;  // PNG
-  std::optional<core::Model3dSpec> spec;
+  std::optional<core::Model3dSpec> settings;
   std::optional<std::string> native_xml;
   Model3dTransform transform;
   Model3dTransform initial_transform;
